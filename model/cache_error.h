@@ -1,0 +1,45 @@
+// The one failure of the file model.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zelmora {
+
+enum class CacheErrorKind {
+  CannotOpen,
+  NegativeOffset,
+  OffsetOverflow,
+  IoError,
+  NegativeNameLength,
+  CapacityExceeded,
+};
+
+// A stable lower-case name for the kind ("cannot-open", "io-error", ...), for scripts.
+[[nodiscard]] std::string_view kindName(CacheErrorKind kind);
+
+class CacheError : public std::runtime_error {
+ public:
+  CacheError(CacheErrorKind kind, std::string message, std::optional<std::int64_t> where = {});
+
+  [[nodiscard]] CacheErrorKind kind() const noexcept { return m_kind; }
+  // The offset or count the failure is about, when it has one.
+  [[nodiscard]] std::optional<std::int64_t> where() const noexcept { return m_where; }
+
+  [[nodiscard]] static CacheError cannotOpen(std::string_view path, std::string_view reason);
+  [[nodiscard]] static CacheError negativeOffset(std::int64_t offset);
+  [[nodiscard]] static CacheError offsetOverflow(std::int64_t a, std::int64_t b);
+  [[nodiscard]] static CacheError ioError(std::string_view operation, std::int64_t offset,
+                                          std::string_view reason);
+  [[nodiscard]] static CacheError negativeNameLength(std::int32_t length, std::int64_t offset);
+  [[nodiscard]] static CacheError capacityExceeded(std::string_view what, int capacity);
+
+ private:
+  CacheErrorKind m_kind;
+  std::optional<std::int64_t> m_where;
+};
+
+}  // namespace zelmora

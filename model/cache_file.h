@@ -1,0 +1,72 @@
+// CacheFile: one opening of a cache.bin file with positioned reads and writes.
+//
+// Contract, for a file of length len (taken at the opening, grown by this opening's writes):
+// - A read of n >= 0 bytes at offset o < 0 throws CacheError (negative offset).
+// - Bytes before len come from the file; bytes at len or beyond read as zero. A file that
+//   another program shortens while it is open reads as zero past its new end.
+// - Every read sets the end flag when o + n > len, or when n == 0 and o >= len; otherwise it
+//   clears it. Writes and failed reads leave the flag alone. The flag is clear at opening.
+// - writeFloat32 replaces 4 bytes at o >= 0; inside the file the length stays the same, past
+//   the end the file grows to o + 4.
+// - A platform failure throws CacheError (io-error). The opening is closed by close() or by
+//   the destructor on every path; several reading openings of one file may be alive at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "model/file_system.h"
+
+namespace zelmora {
+
+class CacheFile {
+ public:
+  [[nodiscard]] static CacheFile openRead(const std::string& path,
+                                          FileSystem& fileSystem = FileSystem::system());
+  // Reading and writing; never creates the file and does not change its length.
+  [[nodiscard]] static CacheFile openReadWrite(const std::string& path,
+                                               FileSystem& fileSystem = FileSystem::system());
+
+  CacheFile(CacheFile&&) noexcept;
+  CacheFile& operator=(CacheFile&&) noexcept;
+  ~CacheFile();
+
+  [[nodiscard]] std::int32_t readInt32(std::int32_t offset);
+  // The bit pattern comes back unchanged: NaN payloads, infinities and denormals included.
+  [[nodiscard]] float readFloat32(std::int32_t offset);
+  // Reads count bytes (count >= 0) under the read rule and returns the first
+  // min(count, keep) of them; the end flag follows the whole count.
+  [[nodiscard]] std::string readBytes(std::int32_t offset, std::int32_t count,
+                                      std::int32_t keep = std::numeric_limits<std::int32_t>::max());
+  void writeFloat32(std::int32_t offset, float value);
+  // Flushes the writes of this opening to the disk.
+  void sync();
+
+  [[nodiscard]] bool atEnd() const noexcept { return m_atEnd; }
+  [[nodiscard]] bool isOpen() const noexcept { return m_file != nullptr; }
+  void close() noexcept;
+
+ private:
+  CacheFile(std::unique_ptr<PlatformFile> file, bool writable);
+
+  // Fills out with bytes [offset, offset + out.size()) of the file under the zero-fill rule.
+  void fetch(std::int64_t offset, std::span<std::byte> out);
+  void loadWindow(std::int64_t offset);
+  void updateEndFlag(std::int64_t offset, std::int64_t count) noexcept;
+
+  std::unique_ptr<PlatformFile> m_file;
+  bool m_writable = false;
+  std::int64_t m_length = 0;
+  bool m_atEnd = false;
+
+  // Reads are served from one window of the file, so a walk costs a system call per window
+  // instead of one per field.
+  std::unique_ptr<std::byte[]> m_window;
+  std::int64_t m_windowStart = 0;
+  std::int64_t m_windowLength = 0;
+};
+
+}  // namespace zelmora

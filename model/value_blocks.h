@@ -1,0 +1,28 @@
+// Reading and writing the value blocks of parts and objects, one slot at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/cache_file.h"
+#include "model/format.h"
+
+namespace zelmora {
+
+using PartValues = std::array<float, format::kPartValueCount>;
+using ObjectValues = std::array<float, format::kObjectValueCount>;
+
+// The offset of slot i of a block at valueOffset; CacheError (offset overflow) past 2 GiB.
+[[nodiscard]] std::int32_t slotOffset(std::int32_t valueOffset, int slot);
+
+// Slots 0..18 at V + 4i, in order. Slots past the end of the file read 0.
+[[nodiscard]] PartValues readPartValues(CacheFile& file, std::int32_t valueOffset);
+// Slots 0..13 at W + 4i, in order, the separator slot 10 included.
+[[nodiscard]] ObjectValues readObjectValues(CacheFile& file, std::int32_t valueOffset);
+
+// Writes slots 0..18 in order in a read-write opening.
+void writePartValues(CacheFile& file, std::int32_t valueOffset, const PartValues& values);
+// Writes slots 0..9 and 11..13 in order; the separator slot 10 is never written.
+void writeObjectValues(CacheFile& file, std::int32_t valueOffset, const ObjectValues& values);
+
+}  // namespace zelmora
