@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "model/file_system.h"
@@ -53,6 +54,7 @@ class CacheFile {
   CacheFile(std::unique_ptr<PlatformFile> file, bool writable);
 
   // Fills out with bytes [offset, offset + out.size()) of the file under the zero-fill rule.
+  std::uint32_t readWord(std::int32_t offset);
   void fetch(std::int64_t offset, std::span<std::byte> out);
   void loadWindow(std::int64_t offset);
   void updateEndFlag(std::int64_t offset, std::int64_t count) noexcept;

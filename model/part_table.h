@@ -11,10 +11,10 @@
 namespace zelmora {
 
 struct PartEntry {
-  std::int32_t size = 0;        // the size field as read (zeros past the end of the file)
-  std::int32_t nameLength = 0;  // never negative in a loaded table
-  std::string name;             // the first min(nameLength, kNameBytesHeld) name bytes
-  std::int32_t valueOffset = 0; // record offset + 8 + nameLength
+  std::int32_t size = 0;         // the size field as read (zeros past the end of the file)
+  std::int32_t nameLength = 0;   // never negative in a loaded table
+  std::string name;              // the first min(nameLength, kNameBytesHeld) name bytes
+  std::int32_t valueOffset = 0;  // record offset + 8 + nameLength
 
   [[nodiscard]] std::int32_t recordOffset() const noexcept;
   bool operator==(const PartEntry&) const = default;

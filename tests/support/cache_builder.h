@@ -15,16 +15,16 @@ namespace zelmora::testing {
 struct ObjectSpec {
   std::string name;
   ObjectValues values{};
-  std::string tail;                         // bytes after the 56 value bytes
-  std::optional<std::int32_t> size;         // stored instead of the record's real size
-  std::optional<std::int32_t> nameLength;   // stored instead of name.size()
+  std::string tail;                        // bytes after the 56 value bytes
+  std::optional<std::int32_t> size;        // stored instead of the record's real size
+  std::optional<std::int32_t> nameLength;  // stored instead of name.size()
 };
 
 struct PartSpec {
   std::string name;
   PartValues values{};
   std::vector<ObjectSpec> objects;
-  std::array<char, 2> gap{};                // the two bytes after the values
+  std::array<char, 2> gap{};  // the two bytes after the values
   std::optional<std::int32_t> size;
   std::optional<std::int32_t> nameLength;
 };

@@ -1,0 +1,46 @@
+#include "model/value_blocks.h"
+
+#include "model/offset.h"
+
+namespace zelmora {
+
+std::int32_t slotOffset(std::int32_t valueOffset, int slot) {
+  return checkedAdd(valueOffset, slot * format::kValueSize);
+}
+
+namespace {
+
+template <std::size_t kCount>
+std::array<float, kCount> readBlock(CacheFile& file, std::int32_t valueOffset) {
+  std::array<float, kCount> values{};
+  for (std::size_t i = 0; i < kCount; ++i) {
+    values[i] = file.readFloat32(slotOffset(valueOffset, static_cast<int>(i)));
+  }
+  return values;
+}
+
+}  // namespace
+
+PartValues readPartValues(CacheFile& file, std::int32_t valueOffset) {
+  return readBlock<format::kPartValueCount>(file, valueOffset);
+}
+
+ObjectValues readObjectValues(CacheFile& file, std::int32_t valueOffset) {
+  return readBlock<format::kObjectValueCount>(file, valueOffset);
+}
+
+void writePartValues(CacheFile& file, std::int32_t valueOffset, const PartValues& values) {
+  for (int i = 0; i < format::kPartValueCount; ++i) {
+    file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
+  }
+}
+
+void writeObjectValues(CacheFile& file, std::int32_t valueOffset, const ObjectValues& values) {
+  for (int i = 0; i < format::kObjectValueCount; ++i) {
+    if (i != format::kSeparatorSlot) {
+      file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+}  // namespace zelmora
