@@ -4,7 +4,7 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-asan bench format
+.PHONY: deps configure build run test test-asan bench exhaustive format
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,9 @@ test-asan: deps
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench-*; do echo "== $$b"; $$b; done
+
+exhaustive: build
+	$(BUILD_DIR)/bin/value-text-exhaustive
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
