@@ -1,0 +1,90 @@
+#include "ui/messages.h"
+
+#include <string>
+
+namespace zelmora {
+
+namespace {
+
+constexpr std::string_view kBreak = "\r";
+
+std::string atOffset(const CacheError& error) {
+  if (!error.where()) {
+    return "";
+  }
+  return " (смещение " + std::to_string(*error.where()) + ")";
+}
+
+// The model's own message is English and for scripts; the user reads the reason alone.
+std::string details(const CacheError& error) {
+  return std::string(kBreak) + "Причина: " + cacheErrorReason(error);
+}
+
+std::string readStepText(ReadStep step, std::string_view what) {
+  switch (step) {
+    case ReadStep::Open:
+      return "Не удалось открыть файл для чтения.";
+    case ReadStep::Values:
+      return "Не удалось прочитать значения " + std::string(what) + ".";
+    case ReadStep::Listing:
+      return "Не удалось прочитать список объектов части.";
+  }
+  return "";
+}
+
+std::string readFailed(ReadStep step, std::string_view subject, std::string_view what,
+                       std::string_view name, std::string_view path, const CacheError& error) {
+  return readStepText(step, what) + std::string(kBreak) + std::string(subject) + ": «" +
+         std::string(name) + "»" + std::string(kBreak) + "Файл: " + std::string(path) +
+         details(error);
+}
+
+}  // namespace
+
+std::string cacheErrorReason(const CacheError& error) {
+  switch (error.kind()) {
+    case CacheErrorKind::CannotOpen:
+      return "файл не открывается: его нет, к нему нет доступа или это не обычный файл.";
+    case CacheErrorKind::NegativeOffset:
+      return "поле размера указывает за начало файла" + atOffset(error) + ".";
+    case CacheErrorKind::OffsetOverflow:
+      return "смещение выходит за первые 2 ГБ файла" + atOffset(error) + ".";
+    case CacheErrorKind::IoError:
+      return "система отказала в чтении или записи" + atOffset(error) + ".";
+    case CacheErrorKind::NegativeNameLength:
+      return "отрицательная длина имени" + atOffset(error) + ".";
+    case CacheErrorKind::CapacityExceeded:
+      return "записей больше, чем помещается в список.";
+  }
+  return "неизвестная ошибка.";
+}
+
+std::string partReadFailed(ReadStep step, std::string_view partName, std::string_view path,
+                           const CacheError& error) {
+  return readFailed(step, "Часть", "части", partName, path, error);
+}
+
+std::string objectReadFailed(ReadStep step, std::string_view objectName, std::string_view path,
+                             const CacheError& error) {
+  return readFailed(step, "Объект", "объекта", objectName, path, error);
+}
+
+std::string textNotConverted(std::string_view box, std::string_view text, bool nothingSaved) {
+  std::string message = "Текст «" + std::string(text) + "» в поле " + std::string(box) +
+                        " не является числом." + std::string(kBreak);
+  if (nothingSaved) {
+    return message + "Ничего не сохранено.";
+  }
+  return message + "Поля до него сохранены в файл; это поле и следующие не сохранены.";
+}
+
+std::string saveFailed(std::string_view path, const CacheError& error) {
+  std::string message = "Не удалось сохранить изменения в файл." + std::string(kBreak) +
+                        "Файл: " + std::string(path) + details(error) + std::string(kBreak);
+  if (error.kind() == CacheErrorKind::CannotOpen) {
+    return message + "Ничего не сохранено.";
+  }
+  return message + "Значения, записанные до ошибки, остались в файле.";
+}
+
+}  // namespace zelmora
