@@ -1,0 +1,21 @@
+#include "cli/slot_labels.h"
+
+#include <array>
+#include <cstddef>
+
+#include "model/format.h"
+
+namespace zelmora::cli {
+
+std::string partSlotLabel(int slot) {
+  return "Val " + std::to_string(slot + 1);
+}
+
+std::string objectSlotLabel(int slot) {
+  static const std::array<std::string, format::kObjectValueCount> kLabels = {
+      "X",      "Y",      "Z",      "rot[0]",      "rot[1]",  "rot[2]",  "rot[3]",
+      "Размер", "Размер", "Размер", "Разделитель", "Размер2", "Размер2", "Размер2"};
+  return kLabels.at(static_cast<std::size_t>(slot));
+}
+
+}  // namespace zelmora::cli
