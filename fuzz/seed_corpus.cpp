@@ -1,0 +1,75 @@
+// Writes the fuzzers' seed inputs, made by our own test-file builder and value formatter:
+// fuzz-seeds <folder> fills <folder>/model and <folder>/value-text.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/robust/damaged_files.h"
+#include "ui/value_text.h"
+
+namespace {
+
+void writeSeed(const std::filesystem::path& folder, std::size_t index, const std::string& bytes) {
+  std::ofstream out(folder / ("seed-" + std::to_string(index)), std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> valueTexts() {
+  std::vector<std::string> texts = {"1.5",
+                                    "2.5.0",
+                                    " -1,5e-45 ",
+                                    "NaN(0x1)",
+                                    "-Inf",
+                                    "Infinity",
+                                    "12abc",
+                                    "0x10",
+                                    "1e5",
+                                    ",5",
+                                    "1,",
+                                    "+",
+                                    "",
+                                    "\xe2\x88\x92"
+                                    "1",
+                                    "3.4028236e38",
+                                    "1e-50",
+                                    "  \t42.25x"};
+  for (const float value :
+       {0.0f, -0.0f, 1.1f, -2.5f, std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity()}) {
+    texts.push_back(zelmora::formatValue(value));
+  }
+  for (const std::uint32_t bits : {0x7fc00000u, 0xffc00001u, 0x7f800001u}) {
+    texts.push_back(zelmora::formatValue(std::bit_cast<float>(bits)));
+  }
+  return texts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz-seeds <folder>\n");
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  const std::filesystem::path model = root / "model";
+  const std::filesystem::path text = root / "value-text";
+  std::filesystem::create_directories(model);
+  std::filesystem::create_directories(text);
+
+  const std::vector<zelmora::testing::DamagedFile> files = zelmora::testing::damagedFiles();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    writeSeed(model, i, files[i].bytes);
+  }
+  const std::vector<std::string> texts = valueTexts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    writeSeed(text, i, texts[i]);
+  }
+  std::printf("%zu model seeds, %zu value-text seeds\n", files.size(), texts.size());
+  return 0;
+}

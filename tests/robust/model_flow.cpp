@@ -1,0 +1,160 @@
+#include "tests/robust/model_flow.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "model/cache_error.h"
+#include "model/cache_file.h"
+#include "model/format.h"
+#include "model/layout_check.h"
+#include "model/object_walk.h"
+#include "model/part_table.h"
+#include "model/value_blocks.h"
+#include "tests/support/temp_file.h"
+#include "ui/value_text.h"
+
+namespace zelmora::testing {
+namespace {
+
+// A damaged name length can put a block up to 2 GiB past the end; saving it would grow the
+// copy by as much, so such blocks are read but not saved.
+constexpr std::int64_t kLargestGrowthSaved = 64 * 1024;
+
+struct Selection {
+  PartValues partValues{};
+  ObjectList objects;
+  std::optional<ObjectValues> firstObjectValues;
+};
+
+// The value an unedited box gives back: the shown text, normalised and converted.
+std::optional<float> throughText(float value) {
+  return parseValue(normalizeDecimal(formatValue(value)));
+}
+
+template <std::size_t kCount>
+bool writeBlockAsTexts(CacheFile& file, std::int32_t valueOffset,
+                       const std::array<float, kCount>& values, FlowReport& report) {
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (kCount == format::kObjectValueCount && i == format::kSeparatorSlot) {
+      continue;
+    }
+    const std::optional<float> value = throughText(values[i]);
+    if (!value || std::bit_cast<std::uint32_t>(*value) != std::bit_cast<std::uint32_t>(values[i])) {
+      report.broken.push_back("the text of slot " + std::to_string(i) + " does not read back");
+      return false;
+    }
+    file.writeFloat32(slotOffset(valueOffset, static_cast<int>(i)), *value);
+  }
+  return true;
+}
+
+Selection selectPart(const std::string& path, const PartTable& table, std::int32_t k,
+                     FlowReport& report) {
+  Selection selection;
+  {
+    CacheFile file = CacheFile::openRead(path);
+    selection.partValues = readPartValues(file, table.entry(k).valueOffset);
+    selection.objects = listObjects(file, table, k);
+  }
+  ++report.partsSelected;
+  if (selection.objects.empty()) {
+    return selection;
+  }
+  // One opening for all of the part's objects: a selection of each would only add openings.
+  CacheFile file = CacheFile::openRead(path);
+  for (const ObjectEntry& object : selection.objects) {
+    const ObjectValues values = readObjectValues(file, object.valueOffset);
+    if (!selection.firstObjectValues) {
+      selection.firstObjectValues = values;
+    }
+    ++report.objectsRead;
+  }
+  return selection;
+}
+
+bool growthIsSmall(std::int32_t valueOffset, std::int32_t blockSize, std::int64_t length) {
+  return std::int64_t{valueOffset} + blockSize <= length + kLargestGrowthSaved;
+}
+
+void saveIntoCopy(const std::string& path, const std::string& copyPath, const PartEntry& part,
+                  const Selection& selection, FlowReport& report) {
+  const std::string original = readWholeFile(path);
+  std::filesystem::copy_file(path, copyPath, std::filesystem::copy_options::overwrite_existing);
+  const auto length = static_cast<std::int64_t>(original.size());
+  std::int64_t expectedLength = length;
+
+  if (growthIsSmall(part.valueOffset, format::kPartValueBlockSize, length)) {
+    CacheFile file = CacheFile::openReadWrite(copyPath);
+    if (!recordUnchanged(file, part)) {
+      report.broken.push_back("the layout check refuses an unchanged part");
+      return;
+    }
+    if (!writeBlockAsTexts(file, part.valueOffset, selection.partValues, report)) {
+      return;
+    }
+    file.sync();
+    ++report.savesDone;
+    expectedLength = std::max(expectedLength, std::int64_t{part.valueOffset} + 76);
+  }
+  if (selection.firstObjectValues) {
+    const ObjectEntry& object = selection.objects.front();
+    if (growthIsSmall(object.valueOffset, format::kObjectValueBlockSize, length)) {
+      CacheFile file = CacheFile::openReadWrite(copyPath);
+      if (!recordUnchanged(file, part, object)) {
+        report.broken.push_back("the layout check refuses an unchanged object");
+        return;
+      }
+      if (!writeBlockAsTexts(file, object.valueOffset, *selection.firstObjectValues, report)) {
+        return;
+      }
+      file.sync();
+      ++report.savesDone;
+      // The last written slot is 13; slot 10 is skipped but lies before it.
+      expectedLength = std::max(expectedLength, std::int64_t{object.valueOffset} + 56);
+    }
+  }
+  std::string expected = original;
+  expected.resize(static_cast<std::size_t>(expectedLength), '\0');
+  if (readWholeFile(copyPath) != expected) {
+    report.broken.push_back("saving unchanged values changed bytes of the file");
+  }
+}
+
+}  // namespace
+
+FlowReport runModelFlow(const std::string& path, const std::string& copyPath) {
+  FlowReport report;
+  PartTable table;
+  try {
+    table = loadPartTable(path);
+    static_cast<void>(countObjects(path, table));
+  } catch (const CacheError&) {
+    return report;
+  }
+  report.opened = true;
+
+  std::optional<Selection> first;
+  for (std::int32_t k = 0; k < table.partCount(); ++k) {
+    try {
+      Selection selection = selectPart(path, table, k, report);
+      if (k == 0) {
+        first = std::move(selection);
+      }
+    } catch (const CacheError&) {
+      ++report.failedSelections;
+    }
+  }
+  if (first) {
+    try {
+      saveIntoCopy(path, copyPath, table.entry(0), *first, report);
+    } catch (const CacheError&) {
+      report.broken.push_back("saving into an unchanged copy raised CacheError");
+    }
+  }
+  return report;
+}
+
+}  // namespace zelmora::testing

@@ -1,0 +1,27 @@
+// The model calls of a whole session on one file, checked against the properties every file
+// must keep, damaged or not. The fuzzer and the damaged-file tests run the same flow.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelmora::testing {
+
+struct FlowReport {
+  bool opened = false;              // the part table and the object counts both loaded
+  int partsSelected = 0;            // part selections (values, then listing) that completed
+  int objectsRead = 0;              // object value blocks read
+  int failedSelections = 0;         // part selections that raised CacheError
+  int savesDone = 0;                // value blocks saved into the copy
+  std::vector<std::string> broken;  // properties that did not hold; empty when all did
+};
+
+// On the file at path: the open (loadPartTable, countObjects); every part's selection
+// (readPartValues, listObjects, one opening); every listed object's readObjectValues. Then
+// saves the first part's and first object's blocks, each as the texts an unedited box holds,
+// into copyPath, a fresh copy of path, and checks that the layout check passes on the unchanged
+// copy and that only zero bytes past the old end can have been added. A CacheError is a
+// result, never a broken property; anything else thrown escapes.
+[[nodiscard]] FlowReport runModelFlow(const std::string& path, const std::string& copyPath);
+
+}  // namespace zelmora::testing
