@@ -10,14 +10,11 @@
 namespace zelmora {
 namespace {
 
-// Large enough that a sequential walk over a big file costs few system calls, small enough
-// that opening a file for one selection stays cheap.
-constexpr std::size_t kReadWindowSize = 256 * 1024;
-
-std::uint32_t decodeLittleEndian(const std::byte* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
+// A jump reads a small window, so a walk that skips from record to record over a big file reads
+// little more than the records; each refill that follows on from the last doubles the window, so
+// a walk through every record costs few system calls.
+constexpr std::int64_t kSmallestWindow = 4 * 1024;
+constexpr std::int64_t kLargestWindow = 512 * 1024;
 
 }  // namespace
 
@@ -39,6 +36,7 @@ CacheFile::~CacheFile() = default;
 void CacheFile::close() noexcept {
   m_file.reset();
   m_window.reset();
+  m_windowCapacity = 0;
   m_windowLength = 0;
 }
 
@@ -46,11 +44,17 @@ void CacheFile::updateEndFlag(std::int64_t offset, std::int64_t count) noexcept 
   m_atEnd = offset + count > m_length || (count == 0 && offset >= m_length);
 }
 
-void CacheFile::loadWindow(std::int64_t offset) {
+void CacheFile::loadWindow(std::int64_t offset, std::int64_t minimumLength) {
+  const std::int64_t windowEnd = m_windowStart + m_windowLength;
+  // A walk over records follows on even when it skips the rest of a window it has read.
+  const bool followsOn =
+      m_windowLength > 0 && offset >= m_windowStart && offset < windowEnd + m_windowLength;
+  m_nextWindowSize = followsOn ? std::min(2 * m_nextWindowSize, kLargestWindow) : kSmallestWindow;
   const std::int64_t length =
-      std::min(static_cast<std::int64_t>(kReadWindowSize), m_length - offset);
-  if (!m_window) {
-    m_window = std::make_unique_for_overwrite<std::byte[]>(kReadWindowSize);
+      std::max(minimumLength, std::min(m_nextWindowSize, m_length - offset));
+  if (m_windowCapacity < length) {
+    m_window = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(length));
+    m_windowCapacity = length;
   }
   m_windowLength = 0;
   const std::size_t got =
@@ -69,18 +73,18 @@ void CacheFile::fetch(std::int64_t offset, std::span<std::byte> out) {
     return;
   }
   const auto inFileCount = static_cast<std::size_t>(inFileEnd - offset);
-  if (inFileCount > kReadWindowSize) {
+  if (static_cast<std::int64_t>(inFileCount) > kLargestWindow) {
     const std::size_t got = m_file->readAt(offset, out.first(inFileCount));
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::byte{0});
     return;
   }
   if (offset < m_windowStart || inFileEnd > m_windowStart + m_windowLength) {
-    loadWindow(offset);
+    loadWindow(offset, static_cast<std::int64_t>(inFileCount));
   }
   std::memcpy(out.data(), m_window.get() + (offset - m_windowStart), inFileCount);
 }
 
-std::uint32_t CacheFile::readWord(std::int32_t offset) {
+std::uint32_t CacheFile::readWordOutsideWindow(std::int32_t offset) {
   if (offset < 0) {
     throw CacheError::negativeOffset(offset);
   }
@@ -88,14 +92,6 @@ std::uint32_t CacheFile::readWord(std::int32_t offset) {
   fetch(offset, bytes);
   updateEndFlag(offset, 4);
   return decodeLittleEndian(bytes);
-}
-
-std::int32_t CacheFile::readInt32(std::int32_t offset) {
-  return static_cast<std::int32_t>(readWord(offset));
-}
-
-float CacheFile::readFloat32(std::int32_t offset) {
-  return std::bit_cast<float>(readWord(offset));
 }
 
 std::string CacheFile::readBytes(std::int32_t offset, std::int32_t count, std::int32_t keep) {

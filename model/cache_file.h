@@ -12,6 +12,7 @@
 //   the destructor on every path; several reading openings of one file may be alive at once.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -35,9 +36,13 @@ class CacheFile {
   CacheFile& operator=(CacheFile&&) noexcept;
   ~CacheFile();
 
-  [[nodiscard]] std::int32_t readInt32(std::int32_t offset);
+  [[nodiscard]] std::int32_t readInt32(std::int32_t offset) {
+    return static_cast<std::int32_t>(readWord(offset));
+  }
   // The bit pattern comes back unchanged: NaN payloads, infinities and denormals included.
-  [[nodiscard]] float readFloat32(std::int32_t offset);
+  [[nodiscard]] float readFloat32(std::int32_t offset) {
+    return std::bit_cast<float>(readWord(offset));
+  }
   // Reads count bytes (count >= 0) under the read rule and returns the first
   // min(count, keep) of them; the end flag follows the whole count.
   [[nodiscard]] std::string readBytes(std::int32_t offset, std::int32_t count,
@@ -53,10 +58,25 @@ class CacheFile {
  private:
   CacheFile(std::unique_ptr<PlatformFile> file, bool writable);
 
+  // Walks read a field at a time, so the common case, a word inside the window, is inline.
+  std::uint32_t readWord(std::int32_t offset) {
+    const std::int64_t inWindow = std::int64_t{offset} - m_windowStart;
+    if (offset >= 0 && inWindow >= 0 && inWindow + 4 <= m_windowLength) {
+      // The window lies inside the file, so this read does not reach the end.
+      m_atEnd = false;
+      return decodeLittleEndian(m_window.get() + inWindow);
+    }
+    return readWordOutsideWindow(offset);
+  }
+  std::uint32_t readWordOutsideWindow(std::int32_t offset);
+  static std::uint32_t decodeLittleEndian(const std::byte* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  }
   // Fills out with bytes [offset, offset + out.size()) of the file under the zero-fill rule.
-  std::uint32_t readWord(std::int32_t offset);
   void fetch(std::int64_t offset, std::span<std::byte> out);
-  void loadWindow(std::int64_t offset);
+  // Reads at least minimumLength bytes, all inside the file, into the window from offset.
+  void loadWindow(std::int64_t offset, std::int64_t minimumLength);
   void updateEndFlag(std::int64_t offset, std::int64_t count) noexcept;
 
   std::unique_ptr<PlatformFile> m_file;
@@ -67,8 +87,10 @@ class CacheFile {
   // Reads are served from one window of the file, so a walk costs a system call per window
   // instead of one per field.
   std::unique_ptr<std::byte[]> m_window;
+  std::int64_t m_windowCapacity = 0;
   std::int64_t m_windowStart = 0;
   std::int64_t m_windowLength = 0;
+  std::int64_t m_nextWindowSize = 0;
 };
 
 }  // namespace zelmora
