@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -139,9 +140,10 @@ TEST(CacheFile, ReadsAfterAWriteSeeTheNewBytes) {
   EXPECT_EQ(file.readInt32(8), 0x11223344);
 }
 
-TEST(CacheFile, ServesRandomReadsOfALargeFileExactly) {
+// Jumps, walks that step forward a record at a time, and reads longer than any window, mixed.
+TEST(CacheFile, ServesJumpsWalksAndLongReadsOfALargeFileExactly) {
   std::mt19937 random(7);
-  std::string content(700 * 1024, '\0');
+  std::string content(1536 * 1024, '\0');
   for (char& byte : content) {
     byte = static_cast<char>(random());
   }
@@ -149,19 +151,33 @@ TEST(CacheFile, ServesRandomReadsOfALargeFileExactly) {
   const std::string path = dir.write("cache.bin", content);
   CacheFile file = CacheFile::openRead(path);
   const auto length = static_cast<std::int32_t>(content.size());
-  std::uniform_int_distribution<std::int32_t> offsets(0, length + 64);
-  std::uniform_int_distribution<std::int32_t> counts(0, 300 * 1024);
-  for (int i = 0; i < 2000; ++i) {
-    const std::int32_t offset = offsets(random);
-    const std::int32_t count = i % 3 == 0 ? counts(random) : 4;
+  const auto expectRead = [&](std::int32_t offset, std::int32_t count) {
     std::string expected(static_cast<std::size_t>(count), '\0');
     if (offset < length) {
       const auto available = static_cast<std::size_t>(std::min(count, length - offset));
       expected.replace(0, available, content, static_cast<std::size_t>(offset), available);
     }
-    ASSERT_EQ(file.readBytes(offset, count), expected) << "offset " << offset << " count " << count;
+    if (count == 4) {
+      std::int32_t word = 0;
+      std::memcpy(&word, expected.data(), 4);
+      ASSERT_EQ(file.readInt32(offset), word) << "offset " << offset;
+    } else {
+      ASSERT_EQ(file.readBytes(offset, count), expected)
+          << "offset " << offset << " count " << count;
+    }
     ASSERT_EQ(file.atEnd(),
               std::int64_t{offset} + count > length || (count == 0 && offset >= length));
+  };
+  std::uniform_int_distribution<std::int32_t> offsets(0, length + 64);
+  std::uniform_int_distribution<std::int32_t> counts(0, 700 * 1024);
+  std::uniform_int_distribution<std::int32_t> steps(1, 200);
+  for (int i = 0; i < 300; ++i) {
+    std::int32_t offset = offsets(random);
+    expectRead(offset, i % 3 == 0 ? counts(random) : 4);
+    for (int field = 0; field < 2000 && offset < length + 8; ++field) {
+      offset += steps(random);
+      expectRead(offset, 4);
+    }
   }
 }
 
