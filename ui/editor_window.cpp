@@ -270,16 +270,20 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
     texts.push_back({slot, edit->text().toStdString()});
   }
 
-  const std::int32_t valueOffset =
-      part ? m_state.partTable.entry(row).valueOffset
-           : m_state.objectList.at(static_cast<std::size_t>(row)).valueOffset;
+  // List2 lists the objects of the selected row of List1, which the user cannot unselect.
+  SaveRecords records{.part = m_state.partTable.entry(part ? row : selectedPart())};
+  if (!part) {
+    records.object = m_state.objectList.at(static_cast<std::size_t>(row));
+  }
   try {
-    std::optional<int> unconverted = saveSlotTexts(m_state.path, valueOffset, texts, m_fileSystem);
+    std::optional<int> unconverted = saveSlotTexts(m_state.path, records, texts, m_fileSystem);
     if (unconverted) {
       showError(textNotConverted(boxDescription(kind, *unconverted).toStdString(),
                                  box(*unconverted)->text().toStdString(),
                                  *unconverted == order.front()));
     }
+  } catch (const LayoutChanged&) {
+    showError(std::string(kLayoutChanged));
   } catch (const CacheError& error) {
     showError(saveFailed(pathForDisplay(m_state.path), error));
   }

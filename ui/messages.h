@@ -25,5 +25,8 @@ enum class ReadStep { Open, Values, Listing };
                                            bool nothingSaved);
 // A save that the file model ended.
 [[nodiscard]] std::string saveFailed(std::string_view path, const CacheError& error);
+// A save refused before its first write: another program has changed the file's layout.
+inline constexpr std::string_view kLayoutChanged =
+    "Файл изменён другой программой. Откройте его заново.";
 
 }  // namespace zelmora

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "model/cache_file.h"
+#include "model/layout_check.h"
 #include "model/value_blocks.h"
 #include "ui/value_text.h"
 
@@ -26,19 +27,28 @@ std::span<const int> savedSlots(ValueBlockKind kind) {
   return kObjectSlots;
 }
 
-std::optional<int> saveSlotTexts(const std::string& path, std::int32_t valueOffset,
+std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& records,
                                  std::span<const SlotText> texts, FileSystem& fileSystem) {
   CacheFile file = CacheFile::openReadWrite(path, fileSystem);
+  const bool unchanged = records.object ? recordUnchanged(file, records.part, *records.object)
+                                        : recordUnchanged(file, records.part);
+  if (!unchanged) {
+    throw LayoutChanged();
+  }
+  const std::int32_t valueOffset =
+      records.object ? records.object->valueOffset : records.part.valueOffset;
+  std::optional<int> unconverted;
   for (const SlotText& entry : texts) {
     std::optional<float> value = parseValue(entry.text);
     if (!value) {
-      file.close();
-      return entry.slot;
+      unconverted = entry.slot;
+      break;
     }
     file.writeFloat32(slotOffset(valueOffset, entry.slot), *value);
   }
+  file.sync();
   file.close();
-  return std::nullopt;
+  return unconverted;
 }
 
 }  // namespace zelmora

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "model/file_system.h"
+#include "model/object_walk.h"
+#include "model/part_table.h"
 
 namespace zelmora {
 
@@ -21,12 +24,27 @@ struct SlotText {
   std::string text;  // UTF-8, already passed through normalizeDecimal
 };
 
-// Opens path for reading and writing once and, for each entry in order, converts its text with
-// parseValue and writes the value at valueOffset + 4 * slot before the next text is converted.
-// Stops at the first text that does not convert and returns its slot; the slots before it stay
-// written. Returns no value when every slot was written. Throws CacheError (cannot open,
-// io-error, offset overflow); the opening is closed on every path.
-[[nodiscard]] std::optional<int> saveSlotTexts(const std::string& path, std::int32_t valueOffset,
+// The records a save belongs to, as the open and the listing read them: the part, and for an
+// object's save also the object. The saved block is the object's if there is one.
+struct SaveRecords {
+  PartEntry part;
+  std::optional<ObjectEntry> object;
+};
+
+// Another program has changed the layout of the file since it was opened; nothing was written.
+class LayoutChanged : public std::runtime_error {
+ public:
+  LayoutChanged() : std::runtime_error("the file's layout changed since it was opened") {}
+};
+
+// Opens path for reading and writing once and first checks that the records still read as they
+// did at the open (LayoutChanged if not). Then, for each entry in order, converts its text with
+// parseValue and writes the value at the block's offset + 4 * slot before the next text is
+// converted. Stops at the first text that does not convert and returns its slot; the slots
+// before it stay written. Returns no value when every slot was written. What was written is
+// flushed to the disk before the close. Throws CacheError (cannot open, io-error, offset
+// overflow; a failed flush is an io-error); the opening is closed on every path.
+[[nodiscard]] std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& records,
                                                std::span<const SlotText> texts,
                                                FileSystem& fileSystem = FileSystem::system());
 
