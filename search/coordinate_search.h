@@ -1,0 +1,97 @@
+// The coordinate search: the next object whose X, Y and Z lie in a box around typed
+// coordinates, resumed from a cursor on every call. Free of any toolkit, so the window, the
+// command-line tool and the tests drive it through SearchHost.
+//
+// A driver without a window implements SearchHost and calls searchNext once per click:
+//
+//   class Driver : public zelmora::SearchHost {
+//     SearchBoxTexts boxTexts() const override { return {"12.5", "0", "-3", "2"}; }
+//     void setProgressWidth(int twips) override { /* ignore, or record */ }
+//     bool selectPart(std::int32_t k) override { return k < table.partCount(); }
+//     bool selectObject(std::int32_t j) override { return true; }
+//   };
+//   zelmora::SearchCursor cursor;                       // (0, 0, 0)
+//   const zelmora::SearchResult result = zelmora::searchNext(path, table, counts, cursor, driver);
+//   if (result.outcome == zelmora::SearchOutcome::Found) { /* result.part, result.object */ }
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/cache_error.h"
+#include "model/file_system.h"
+#include "model/object_walk.h"
+#include "model/part_table.h"
+
+namespace zelmora {
+
+// Where the next search starts: entry partIndex, its object objectIndex, whose record lies
+// objectOffset bytes into the entry's object area.
+struct SearchCursor {
+  std::int32_t partIndex = 0;
+  std::int16_t objectIndex = 0;
+  std::int32_t objectOffset = 0;
+
+  void reset() noexcept { *this = SearchCursor{}; }
+  bool operator==(const SearchCursor&) const = default;
+};
+
+// The texts of the boxes kX, kY, kZ and pog, in UTF-8.
+struct SearchBoxTexts {
+  std::string x;
+  std::string y;
+  std::string z;
+  std::string tolerance;
+};
+
+// What the search needs from the window, or from whatever stands in for it.
+class SearchHost {
+ public:
+  virtual ~SearchHost() = default;
+
+  // Read once per search, before anything else.
+  [[nodiscard]] virtual SearchBoxTexts boxTexts() const = 0;
+  // The width of the progress bar mpb, 0 to below 2415 twips; set before each entry's objects.
+  virtual void setProgressWidth(int twips) = 0;
+  // On a match: selects row k of List1 as a click would, listing the part's objects. False when
+  // the list has no row k; nothing is selected then.
+  [[nodiscard]] virtual bool selectPart(std::int32_t k) = 0;
+  // Then selects row j of the part's object list as a click would. False when it has no row j.
+  [[nodiscard]] virtual bool selectObject(std::int32_t j) = 0;
+};
+
+enum class SearchOutcome {
+  NotRun,      // a box is empty: nothing was read, nothing changed
+  Found,       // part and object selected; the cursor stands just after the object
+  NotFound,    // a whole pass without a match; the cursor is back at the start
+  OutOfRange,  // a bound does not fit in single precision; nothing was read
+  Failed,      // the file could not be opened or read; the cursor is as it was before
+};
+
+enum class Axis { X, Y, Z };
+
+struct SearchResult {
+  SearchOutcome outcome = SearchOutcome::NotRun;
+  std::int32_t part = -1;           // Found: the entry k of the match
+  std::int32_t object = -1;         // Found: the object j of the match
+  std::optional<Axis> axis;         // OutOfRange: the first axis whose bound does not fit
+  std::optional<CacheError> error;  // Failed: what went wrong
+};
+
+// One search from cursor over the objects of the file at path, in file order, part after part;
+// table and counts are those the open loaded from it (one count per entry, end entry
+// included). A match whose part or object has no row (selectPart or selectObject false) is
+// skipped together with the rest of that entry, and the search goes on. An offset that falls
+// below 0 or beyond the signed 32-bit range ends that entry's walk as if it were exhausted.
+// Throws nothing for the file's sake; a cursor outside its bounds is treated as the start.
+// Throws std::invalid_argument when counts does not hold one count per entry of table.
+[[nodiscard]] SearchResult searchNext(const std::string& path, const PartTable& table,
+                                      const ObjectCounts& counts, SearchCursor& cursor,
+                                      SearchHost& host,
+                                      FileSystem& fileSystem = FileSystem::system());
+
+// trunc((2415 / n) * k) in double precision: the width of mpb before entry k of n.
+[[nodiscard]] int progressWidth(std::int32_t k, std::int32_t n) noexcept;
+
+}  // namespace zelmora
