@@ -1,0 +1,158 @@
+// Every platform call of a load, a count, a selection and a save made to fail in turn: each
+// failure raises CacheError and leaves no opening behind, and a failed save changes no byte
+// outside its slots.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
+#include "model/cache_error.h"
+#include "model/cache_file.h"
+#include "model/object_walk.h"
+#include "model/part_table.h"
+#include "model/value_blocks.h"
+#include "tests/support/cache_builder.h"
+#include "tests/support/cache_error_kind.h"
+#include "tests/support/case_name.h"
+#include "tests/support/failing_file_system.h"
+#include "tests/support/temp_file.h"
+#include "ui/value_save.h"
+
+namespace zelmora {
+namespace {
+
+using testing::CacheBuilder;
+using testing::FailingFileSystem;
+using testing::TempDir;
+using Call = FailingFileSystem::Call;
+
+constexpr Call kCalls[] = {Call::Open, Call::Length, Call::Read, Call::Write, Call::Sync};
+constexpr const char* kCallNames[] = {"open", "length", "read", "write", "sync"};
+constexpr int kSelectedPart = 1;
+constexpr int kSelectedObject = 2;
+
+// A file of several read windows, so that a walk makes more than one read call.
+CacheBuilder largeFile() {
+  CacheBuilder builder;
+  builder.parts(300, 20);
+  return builder;
+}
+
+struct Session {
+  std::string path;
+  PartTable table;
+  ObjectList objects;  // of kSelectedPart
+};
+
+std::vector<SlotText> boxTexts(ValueBlockKind kind) {
+  std::vector<SlotText> texts;
+  for (const int slot : savedSlots(kind)) {
+    texts.push_back({slot, std::to_string(slot) + ",25"});
+  }
+  return texts;
+}
+
+struct Operation {
+  const char* what;
+  std::function<void(const Session&, FileSystem&)> run;
+  bool writes = false;
+};
+
+const Operation kOperations[] = {
+    {"load",
+     [](const Session& s, FileSystem& fs) { static_cast<void>(loadPartTable(s.path, fs)); }},
+    {"count", [](const Session& s,
+                 FileSystem& fs) { static_cast<void>(countObjects(s.path, s.table, fs)); }},
+    {"part selection",
+     [](const Session& s, FileSystem& fs) {
+       CacheFile file = CacheFile::openRead(s.path, fs);
+       static_cast<void>(readPartValues(file, s.table.entry(kSelectedPart).valueOffset));
+       static_cast<void>(listObjects(file, s.table, kSelectedPart));
+       file.close();
+     }},
+    {"object selection",
+     [](const Session& s, FileSystem& fs) {
+       CacheFile file = CacheFile::openRead(s.path, fs);
+       static_cast<void>(readObjectValues(
+           file, s.objects.at(static_cast<std::size_t>(kSelectedObject)).valueOffset));
+       file.close();
+     }},
+    {"part save",
+     [](const Session& s, FileSystem& fs) {
+       const std::vector<SlotText> texts = boxTexts(ValueBlockKind::Part);
+       ASSERT_FALSE(saveSlotTexts(s.path, {.part = s.table.entry(kSelectedPart)}, texts, fs));
+     },
+     true},
+    {"object save",
+     [](const Session& s, FileSystem& fs) {
+       const std::vector<SlotText> texts = boxTexts(ValueBlockKind::Object);
+       const SaveRecords records{.part = s.table.entry(kSelectedPart),
+                                 .object = s.objects.at(static_cast<std::size_t>(kSelectedObject))};
+       ASSERT_FALSE(saveSlotTexts(s.path, records, texts, fs));
+     },
+     true},
+};
+
+// The bytes that no save may change: everything but the slots of the saved blocks.
+std::string outsideSlots(std::string bytes, const CacheBuilder& builder) {
+  auto blank = [&bytes](std::int32_t offset, int count) {
+    bytes.replace(static_cast<std::size_t>(offset), static_cast<std::size_t>(count),
+                  static_cast<std::size_t>(count), '\0');
+  };
+  blank(builder.partValueOffset(kSelectedPart), 76);
+  const std::int32_t object = builder.objectValueOffset(kSelectedPart, kSelectedObject);
+  blank(object, 40);
+  blank(object + 44, 12);
+  return bytes;
+}
+
+class FaultInjectionTest : public ::testing::TestWithParam<Operation> {};
+
+TEST_P(FaultInjectionTest, EveryFailedCallRaisesCacheErrorAndClosesEveryOpening) {
+  const CacheBuilder builder = largeFile();
+  const std::string original = builder.bytes();
+  TempDir dir;
+  Session session{.path = dir.write("cache.bin", original)};
+  session.table = loadPartTable(session.path);
+  {
+    CacheFile file = CacheFile::openRead(session.path);
+    static_cast<void>(readPartValues(file, session.table.entry(kSelectedPart).valueOffset));
+    session.objects = listObjects(file, session.table, kSelectedPart);
+  }
+  const int descriptors = testing::openDescriptorCount();
+
+  int points = 0;
+  for (std::size_t c = 0; c < std::size(kCalls); ++c) {
+    // Call n fails; once the operation gets through, it makes fewer than n + 1 such calls.
+    for (int n = 0;; ++n) {
+      ASSERT_LT(n, 10000) << kCallNames[c];
+      dir.write("cache.bin", original);
+      FailingFileSystem fileSystem;
+      fileSystem.failCall(kCalls[c], n);
+      const std::optional<CacheErrorKind> kind =
+          testing::cacheErrorKind([&] { GetParam().run(session, fileSystem); });
+      EXPECT_EQ(fileSystem.openFiles(), 0) << kCallNames[c] << " " << n;
+      EXPECT_EQ(testing::openDescriptorCount(), descriptors) << kCallNames[c] << " " << n;
+      const std::string after = testing::readWholeFile(session.path);
+      EXPECT_EQ(outsideSlots(after, builder), outsideSlots(original, builder))
+          << kCallNames[c] << " " << n;
+      if (!kind) {
+        EXPECT_EQ(fileSystem.calls(kCalls[c]), n) << kCallNames[c];
+        break;
+      }
+      EXPECT_EQ(*kind,
+                kCalls[c] == Call::Open ? CacheErrorKind::CannotOpen : CacheErrorKind::IoError)
+          << kCallNames[c] << " " << n;
+      ++points;
+    }
+  }
+  std::cout << GetParam().what << ": " << points << " fault points\n";
+  // Every operation opens, takes the length and reads; a save also writes and flushes.
+  EXPECT_GE(points, GetParam().writes ? 5 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionTest, ::testing::ValuesIn(kOperations),
+                         testing::CaseName());
+
+}  // namespace
+}  // namespace zelmora
