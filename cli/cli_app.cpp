@@ -46,6 +46,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   addPartsCommand(app, invocation);
   addObjectsCommand(app, invocation);
   addValuesCommand(app, invocation);
+  addFindCommand(app, invocation);
   addSetCommand(app, invocation);
   addDumpCommand(app, invocation);
 

@@ -25,5 +25,6 @@ void addObjectsCommand(CLI::App& app, Invocation& invocation);
 void addValuesCommand(CLI::App& app, Invocation& invocation);
 void addSetCommand(CLI::App& app, Invocation& invocation);
 void addDumpCommand(CLI::App& app, Invocation& invocation);
+void addFindCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace zelmora::cli

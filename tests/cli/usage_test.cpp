@@ -22,12 +22,12 @@ TEST_P(Help, EveryCommandExplainsItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Help,
-                         ::testing::Values("parts", "objects", "values", "set", "dump"));
+                         ::testing::Values("parts", "objects", "values", "find", "set", "dump"));
 
 TEST(Help, ListsTheCommands) {
   const CliResult result = runCli({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* command : {"parts", "objects", "values", "set", "dump"}) {
+  for (const char* command : {"parts", "objects", "values", "find", "set", "dump"}) {
     EXPECT_NE(result.out.find(command), std::string::npos) << command;
   }
 }
@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"values part 2 of 2", {"values", "FILE", "2"}},
                       UsageCase{"values object 2 of 2", {"values", "--json", "FILE", "1", "2"}},
                       UsageCase{"values object -1", {"values", "FILE", "1", "-1"}},
-                      UsageCase{"file without parts", {"objects", "EMPTY", "0"}}),
+                      UsageCase{"file without parts", {"objects", "EMPTY", "0"}},
+                      UsageCase{"find box empty", {"find", "FILE", "1", "", "1", "1"}},
+                      UsageCase{"find bound beyond float",
+                                {"find", "--json", "FILE", "0", "0", std::string(40, '9'), "1"}},
+                      UsageCase{"find missing tolerance", {"find", "FILE", "1", "2", "3"}}),
     CaseName{});
 
 }  // namespace
