@@ -85,6 +85,7 @@ EditorWindow::EditorWindow(Toolkit& toolkit, FileSystem& fileSystem, QWidget* pa
   m_controls = buildForm(*client, *menuBar());
   setCentralWidget(client);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  layout()->activate();
 
   connect(m_controls.opf, &QAction::triggered, this, &EditorWindow::openFlow);
   connect(m_controls.pro, &QAction::triggered, this, &EditorWindow::showAbout);

@@ -41,6 +41,7 @@ class EditorWindow : public QMainWindow {
   [[nodiscard]] bool isFileLoaded() const noexcept { return m_fileLoaded; }
 
   [[nodiscard]] EditorState& state() noexcept { return m_state; }
+  [[nodiscard]] const EditorState& state() const noexcept { return m_state; }
   [[nodiscard]] const FormControls& controls() const noexcept { return m_controls; }
 
  signals:

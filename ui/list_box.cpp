@@ -39,7 +39,7 @@ void ListBox::focusInEvent(QFocusEvent* event) {
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
                                                               const QEvent* event) const {
   QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
-  if (flags.testFlag(QItemSelectionModel::Deselect) ||
+  if (!index.isValid() || flags.testFlag(QItemSelectionModel::Deselect) ||
       flags.testFlag(QItemSelectionModel::Toggle)) {
     return QItemSelectionModel::NoUpdate;
   }

@@ -28,7 +28,8 @@ class ListBox : public QListWidget {
   // Qt makes the first row current when the list gains focus by keyboard; here focus alone
   // selects nothing, so the next arrow key selects the first row.
   void focusInEvent(QFocusEvent* event) override;
-  // The user can move the selection but not take it away (Ctrl+click on the selected row).
+  // The user can move the selection but not take it away (Ctrl+click on the selected row, a
+  // click below the last row).
   [[nodiscard]] QItemSelectionModel::SelectionFlags selectionCommand(
       const QModelIndex& index, const QEvent* event) const override;
 
