@@ -56,6 +56,8 @@ TEST(ModelFlow, AWellFormedFileIsOpenedBrowsedAndSaved) {
   EXPECT_EQ(session.report.objectsRead, 6);
   EXPECT_EQ(session.report.failedSelections, 0);
   EXPECT_EQ(session.report.savesDone, 2);
+  // Around the origin: objects 0 and 1 of part 0; around object 0 with tolerance 1: the same.
+  EXPECT_EQ(session.report.searchMatches, 4);
 }
 
 TEST(ModelFlow, AFileThatCannotBeOpenedStopsBeforeAnySelection) {

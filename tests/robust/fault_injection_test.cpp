@@ -1,6 +1,6 @@
-// Every platform call of a load, a count, a selection and a save made to fail in turn: each
-// failure raises CacheError and leaves no opening behind, and a failed save changes no byte
-// outside its slots.
+// Every platform call of a load, a count, a selection, a save and a coordinate search (with the
+// selections of its match) made to fail in turn: each failure raises CacheError and leaves no
+// opening behind, and a failed save changes no byte outside its slots.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +11,8 @@
 #include "model/object_walk.h"
 #include "model/part_table.h"
 #include "model/value_blocks.h"
+#include "search/coordinate_search.h"
+#include "tests/robust/model_search_host.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/cache_error_kind.h"
 #include "tests/support/case_name.h"
@@ -41,6 +43,7 @@ CacheBuilder largeFile() {
 struct Session {
   std::string path;
   PartTable table;
+  ObjectCounts counts;
   ObjectList objects;  // of kSelectedPart
 };
 
@@ -91,6 +94,22 @@ const Operation kOperations[] = {
        ASSERT_FALSE(saveSlotTexts(s.path, records, texts, fs));
      },
      true},
+    {"coordinate search",
+     [](const Session& s, FileSystem& fs) {
+       // The position of the selected object, which the generated values give it.
+       testing::ModelSearchHost host(s.path, s.table, {"1002", "1002.0625", "1002.125", "0"}, fs);
+       SearchCursor cursor;
+       const SearchResult result = searchNext(s.path, s.table, s.counts, cursor, host, fs);
+       if (result.error) {
+         throw *result.error;
+       }
+       if (host.selectionError) {
+         throw *host.selectionError;
+       }
+       ASSERT_EQ(result.outcome, SearchOutcome::Found);
+       ASSERT_EQ(result.part, kSelectedPart);
+       ASSERT_EQ(result.object, kSelectedObject);
+     }},
 };
 
 // The bytes that no save may change: everything but the slots of the saved blocks.
@@ -114,6 +133,7 @@ TEST_P(FaultInjectionTest, EveryFailedCallRaisesCacheErrorAndClosesEveryOpening)
   TempDir dir;
   Session session{.path = dir.write("cache.bin", original)};
   session.table = loadPartTable(session.path);
+  session.counts = countObjects(session.path, session.table);
   {
     CacheFile file = CacheFile::openRead(session.path);
     static_cast<void>(readPartValues(file, session.table.entry(kSelectedPart).valueOffset));

@@ -13,6 +13,8 @@
 #include "model/object_walk.h"
 #include "model/part_table.h"
 #include "model/value_blocks.h"
+#include "search/coordinate_search.h"
+#include "tests/robust/model_search_host.h"
 #include "tests/support/temp_file.h"
 #include "ui/value_text.h"
 
@@ -22,6 +24,8 @@ namespace {
 // A damaged name length can put a block up to 2 GiB past the end; saving it would grow the
 // copy by as much, so such blocks are read but not saved.
 constexpr std::int64_t kLargestGrowthSaved = 64 * 1024;
+// Clicks of the search button per search box; every match runs two selections.
+constexpr int kSearchClicks = 16;
 
 struct Selection {
   PartValues partValues{};
@@ -123,14 +127,58 @@ void saveIntoCopy(const std::string& path, const std::string& copyPath, const Pa
   }
 }
 
+// The search boxes take the decimal point.
+std::string searchText(float value) {
+  std::string text = formatValue(value);
+  std::replace(text.begin(), text.end(), ',', '.');
+  return text;
+}
+
+void searchUntilAPassEnds(const std::string& path, const PartTable& table,
+                          const ObjectCounts& counts, const SearchBoxTexts& texts,
+                          FlowReport& report) {
+  ModelSearchHost host(path, table, texts);
+  SearchCursor cursor;
+  for (int click = 0; click < kSearchClicks; ++click) {
+    const SearchResult result = searchNext(path, table, counts, cursor, host);
+    if (result.outcome == SearchOutcome::Found) {
+      ++report.searchMatches;
+      if (host.selectedPart != result.part || host.selectedObject != result.object ||
+          cursor.partIndex != result.part || cursor.objectIndex != result.object + 1) {
+        report.broken.push_back("a match is not the selection or the cursor does not follow it");
+        return;
+      }
+      continue;
+    }
+    if (result.outcome == SearchOutcome::Failed) {
+      report.broken.push_back("the search failed on a readable file");
+    } else if (result.outcome == SearchOutcome::NotFound && !(cursor == SearchCursor{})) {
+      report.broken.push_back("a pass without a match left the cursor away from the start");
+    }
+    return;
+  }
+}
+
+void searchAround(const std::string& path, const PartTable& table, const ObjectCounts& counts,
+                  const std::optional<Selection>& first, FlowReport& report) {
+  searchUntilAPassEnds(path, table, counts, {"0", "0", "0", "99"}, report);
+  if (first && first->firstObjectValues) {
+    const ObjectValues& values = *first->firstObjectValues;
+    searchUntilAPassEnds(path, table, counts,
+                         {searchText(values[0]), searchText(values[1]), searchText(values[2]), "1"},
+                         report);
+  }
+}
+
 }  // namespace
 
 FlowReport runModelFlow(const std::string& path, const std::string& copyPath) {
   FlowReport report;
   PartTable table;
+  ObjectCounts counts;
   try {
     table = loadPartTable(path);
-    static_cast<void>(countObjects(path, table));
+    counts = countObjects(path, table);
   } catch (const CacheError&) {
     return report;
   }
@@ -154,6 +202,7 @@ FlowReport runModelFlow(const std::string& path, const std::string& copyPath) {
       report.broken.push_back("saving into an unchanged copy raised CacheError");
     }
   }
+  searchAround(path, table, counts, first, report);
   return report;
 }
 
