@@ -1,0 +1,176 @@
+// The window's open flow and part selection on the offscreen platform, against the model work
+// they wrap: loadPartTable + countObjects for the open, readPartValues + listObjects for the
+// selection.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "model/object_walk.h"
+#include "model/value_blocks.h"
+#include "tests/support/cache_builder.h"
+#include "ui/editor_window.h"
+#include "ui/toolkit.h"
+
+namespace zelmora {
+namespace {
+
+// Answers every dialog with the same file.
+class FixedAnswer final : public Toolkit {
+ public:
+  explicit FixedAnswer(QString path) : m_path(std::move(path)) {}
+  std::optional<QString> chooseExistingFile(QWidget*, const OpenDialogRequest&) override {
+    return m_path;
+  }
+  void showMessage(QWidget*, const QString&, const QString& text) override {
+    std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
+  }
+  void beep() override {}
+
+ private:
+  QString m_path;
+};
+
+struct Files {
+  std::string largest;  // 2999 parts of 1000 objects: the largest file that opens
+  std::string bigPart;  // one part of 3000 objects
+};
+
+const Files& files() {
+  static const Files made = [] {
+    const auto folder = std::filesystem::temp_directory_path() / "zelmora-window-bench";
+    std::filesystem::create_directories(folder);
+    Files result{(folder / "2999x1000.bin").string(), (folder / "1x3000.bin").string()};
+    testing::writeUniformCache(result.largest, 2999, 1000);
+    testing::writeUniformCache(result.bigPart, 1, 3000);
+    return result;
+  }();
+  return made;
+}
+
+// The open flow as the user runs it, with the events it leaves (the list's layout) handled.
+void windowOpen(EditorWindow& window) {
+  window.openFlow();
+  QCoreApplication::processEvents();
+}
+
+// The open flow fails silently, so a bench file that does not open would time nothing.
+void requireLoaded(const EditorWindow& window, int parts) {
+  if (window.state().partTable.partCount() != parts) {
+    std::fprintf(stderr, "the bench file did not open\n");
+    std::exit(1);
+  }
+}
+
+void modelOpen(const std::string& path) {
+  const PartTable table = loadPartTable(path);
+  benchmark::DoNotOptimize(countObjects(path, table));
+}
+
+void windowSelect(EditorWindow& window) {
+  window.selectPart(0);
+  QCoreApplication::processEvents();
+}
+
+void modelSelect(const std::string& path, const PartTable& table) {
+  CacheFile file = CacheFile::openRead(path);
+  benchmark::DoNotOptimize(readPartValues(file, table.entry(0).valueOffset));
+  benchmark::DoNotOptimize(listObjects(file, table, 0));
+}
+
+void BM_WindowOpenLargest(benchmark::State& state) {
+  FixedAnswer toolkit(QString::fromStdString(files().largest));
+  EditorWindow window(toolkit);
+  window.show();
+  for (auto _ : state) {
+    windowOpen(window);
+  }
+  requireLoaded(window, 2999);
+}
+
+void BM_ModelOpenLargest(benchmark::State& state) {
+  for (auto _ : state) {
+    modelOpen(files().largest);
+  }
+}
+
+void BM_WindowSelect3000Objects(benchmark::State& state) {
+  FixedAnswer toolkit(QString::fromStdString(files().bigPart));
+  EditorWindow window(toolkit);
+  window.show();
+  window.openFlow();
+  requireLoaded(window, 1);
+  for (auto _ : state) {
+    windowSelect(window);
+  }
+}
+
+void BM_ModelSelect3000Objects(benchmark::State& state) {
+  const PartTable table = loadPartTable(files().bigPart);
+  for (auto _ : state) {
+    modelSelect(files().bigPart, table);
+  }
+}
+
+BENCHMARK(BM_WindowOpenLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelOpenLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowSelect3000Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelSelect3000Objects)->Unit(benchmark::kMillisecond);
+
+// Times one function as the best of several runs, for the side-by-side ratio.
+template <typename Work>
+double bestSeconds(Work&& work, int runs) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+void printRatios() {
+  std::printf("\nWindow against the model work it wraps (best of 10, page cache warm):\n");
+  {
+    FixedAnswer toolkit(QString::fromStdString(files().largest));
+    EditorWindow window(toolkit);
+    window.show();
+    const double shown = bestSeconds([&] { windowOpen(window); }, 10);
+    const double model = bestSeconds([&] { modelOpen(files().largest); }, 10);
+    std::printf("  open 2999x1000        window %8.2f ms  model %8.2f ms  ratio %.2fx\n",
+                shown * 1e3, model * 1e3, shown / model);
+  }
+  {
+    FixedAnswer toolkit(QString::fromStdString(files().bigPart));
+    EditorWindow window(toolkit);
+    window.show();
+    window.openFlow();
+    const PartTable table = loadPartTable(files().bigPart);
+    const double shown = bestSeconds([&] { windowSelect(window); }, 10);
+    const double model = bestSeconds([&] { modelSelect(files().bigPart, table); }, 10);
+    std::printf("  select 3000 objects   window %8.2f ms  model %8.2f ms  ratio %.2fx\n",
+                shown * 1e3, model * 1e3, shown / model);
+  }
+}
+
+}  // namespace
+}  // namespace zelmora
+
+int main(int argc, char** argv) {
+  // The window is measured without a display, as in the tests.
+  char platform[] = "-platform";
+  char offscreen[] = "offscreen";
+  int qtArgc = 3;
+  char* qtArgv[] = {argv[0], platform, offscreen, nullptr};
+  QApplication application(qtArgc, qtArgv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  zelmora::printRatios();
+  benchmark::Shutdown();
+  return 0;
+}
