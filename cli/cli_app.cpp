@@ -56,7 +56,13 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       return app.exit(error, out, err);
     }
-    err << "zelmora-cli: " << error.what() << "\nСправка: zelmora-cli --help\n";
+    if (app.get_subcommands().empty()) {
+      err << "zelmora-cli: нет команды или неизвестная команда; команды: parts, objects, values, "
+             "find, set, dump\n";
+    } else {
+      err << "zelmora-cli: " << error.what() << '\n';
+    }
+    err << "Справка: zelmora-cli --help\n";
     return kExitUsage;
   }
 

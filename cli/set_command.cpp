@@ -51,6 +51,8 @@ void run(const Arguments& arguments, bool json, std::ostream& out) {
   const std::int32_t offset = slotOffset(valueOffset, arguments.slot);
   CacheFile file = CacheFile::openReadWrite(arguments.path);
   file.writeFloat32(offset, *value);
+  // Durable before the exit, as the window's save is.
+  file.sync();
   file.close();
 
   if (!json) {
