@@ -1,5 +1,6 @@
 // Feeds any bytes to the model as a cache.bin file: the open, every selection, a save into a
-// copy. A crash, a sanitizer report, a broken property or a leaked opening is a finding.
+// copy, coordinate searches. A crash, a sanitizer report, a broken property or a leaked opening
+// is a finding.
 #include <unistd.h>
 
 #include <cstddef>
