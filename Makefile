@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-asan bench exhaustive format
+.PHONY: deps configure build run test test-asan bench exhaustive format screenshot
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,11 @@ fuzz: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DZELMORA_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	@fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The README's pictures, drawn without a display from examples/cache.bin.
+screenshot: build
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/zelmora-screenshot examples/cache.bin \
+	  docs/window-empty.png docs/window-browsing.png
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench-*; do echo "== $$b"; $$b; done
