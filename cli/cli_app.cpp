@@ -20,10 +20,7 @@ void useRussianLabels(CLI::App& app) {
   formatter->label("Usage", "Запуск");
   formatter->label("OPTIONS", "ПАРАМЕТРЫ");
   formatter->label("SUBCOMMAND", "КОМАНДА");
-  formatter->label("SUBCOMMANDS", "КОМАНДЫ");
-  formatter->label("Options", "Параметры");
   formatter->label("Positionals", "Аргументы");
-  formatter->label("Subcommands", "Команды");
   // The usage line brackets the optional arguments already; the formatter pads by bytes, so
   // a Cyrillic word here would break the alignment of the column.
   formatter->label("REQUIRED", "");

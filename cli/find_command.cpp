@@ -52,18 +52,6 @@ const char* axisName(Axis axis) {
   return "?";
 }
 
-SearchBounds boundsOf(const SearchBoxTexts& texts) {
-  if (texts.x.empty() || texts.y.empty() || texts.z.empty() || texts.tolerance.empty()) {
-    throw UsageError("пустой текст поля поиска: окно в этом случае не ищет");
-  }
-  const std::variant<SearchBounds, Axis> bounds = searchBounds(texts);
-  if (const Axis* axis = std::get_if<Axis>(&bounds)) {
-    throw UsageError(std::string("граница поиска по оси ") + axisName(*axis) +
-                     " вне диапазона float32: окно такой поиск не выполняет");
-  }
-  return std::get<SearchBounds>(bounds);
-}
-
 void printText(std::ostream& out, const SearchBounds& bounds, const std::vector<Match>& matches,
                int finalWidth) {
   TextTable box(
@@ -108,23 +96,35 @@ struct Arguments {
   SearchBoxTexts texts;
 };
 
-void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFlow(arguments.path);
-  const SearchBounds bounds = boundsOf(arguments.texts);
-  FindHost host(arguments.texts);
+// Clicks until a pass ends without a match; every match on the way is reported.
+std::vector<Match> searchPass(const std::string& path, const OpenedFile& opened, FindHost& host) {
   SearchCursor cursor;
   std::vector<Match> matches;
   for (;;) {
-    const SearchResult result =
-        searchNext(arguments.path, opened.table, opened.counts, cursor, host);
-    if (result.outcome == SearchOutcome::Failed) {
-      throw *result.error;
+    const SearchResult result = searchNext(path, opened.table, opened.counts, cursor, host);
+    switch (result.outcome) {
+      case SearchOutcome::Found:
+        matches.push_back({result.part, result.object});
+        break;
+      case SearchOutcome::NotFound:
+        return matches;
+      case SearchOutcome::NotRun:
+        throw UsageError("пустой текст поля поиска: окно в этом случае не ищет");
+      case SearchOutcome::OutOfRange:
+        throw UsageError(std::string("граница поиска по оси ") + axisName(*result.axis) +
+                         " вне диапазона float32: окно такой поиск не выполняет");
+      case SearchOutcome::Failed:
+        throw *result.error;
     }
-    if (result.outcome != SearchOutcome::Found) {
-      break;
-    }
-    matches.push_back({result.part, result.object});
   }
+}
+
+void run(const Arguments& arguments, bool json, std::ostream& out) {
+  const OpenedFile opened = openFlow(arguments.path);
+  FindHost host(arguments.texts);
+  const std::vector<Match> matches = searchPass(arguments.path, opened, host);
+  // The pass has run, so the bounds fit in single precision.
+  const SearchBounds bounds = std::get<SearchBounds>(searchBounds(arguments.texts));
   if (json) {
     printJson(out, bounds, matches, host.progressWidth());
   } else {
