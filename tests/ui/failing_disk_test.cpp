@@ -1,0 +1,103 @@
+// Every platform call of each of the window's file events made to fail in turn: the window
+// never crashes, closes every opening, fails the open flow silently and tells the user of any
+// other failure with one message.
+#include <QTest>
+#include <functional>
+
+#include "tests/support/cache_builder.h"
+#include "tests/support/failing_file_system.h"
+#include "tests/ui/window_fixture.h"
+
+namespace zelmora {
+namespace {
+
+using testing::FailingFileSystem;
+using testing::WindowFixture;
+using Call = FailingFileSystem::Call;
+using Step = std::function<void(EditorWindow&)>;
+
+constexpr Call kCalls[] = {Call::Open, Call::Length, Call::Read, Call::Write, Call::Sync};
+
+struct Event {
+  const char* what;
+  Step before;  // the steps that lead up to the event, on a disk that works
+  Step event;
+};
+
+void openOnly(EditorWindow&) {}
+void selectPart(EditorWindow& window) {
+  window.selectPart(1);
+}
+void selectPartAndObject(EditorWindow& window) {
+  window.selectPart(1);
+  window.selectObject(2);
+}
+
+class FailingDiskTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyFailedCallIsToldAndClosed_data();
+  void everyFailedCallIsToldAndClosed();
+};
+
+void FailingDiskTest::everyFailedCallIsToldAndClosed_data() {
+  QTest::addColumn<bool>("openFlow");
+  QTest::addColumn<Step>("before");
+  QTest::addColumn<Step>("event");
+  QTest::newRow("open flow") << true << Step(openOnly) << Step(openOnly);
+  QTest::newRow("part selection") << false << Step(openOnly) << Step(selectPart);
+  QTest::newRow("object selection")
+      << false << Step(selectPart) << Step([](EditorWindow& w) { w.selectObject(2); });
+  QTest::newRow("part save") << false << Step(selectPart)
+                             << Step([](EditorWindow& w) { w.savePart(); });
+  QTest::newRow("object save") << false << Step(selectPartAndObject)
+                               << Step([](EditorWindow& w) { w.saveObject(); });
+}
+
+void FailingDiskTest::everyFailedCallIsToldAndClosed() {
+  QFETCH(bool, openFlow);
+  QFETCH(Step, before);
+  QFETCH(Step, event);
+  testing::CacheBuilder builder;
+  builder.parts(3, 4);
+
+  int failures = 0;
+  for (const Call call : kCalls) {
+    for (int n = 0;; ++n) {
+      QVERIFY(n < 1000);
+      FailingFileSystem files;
+      WindowFixture f(files);
+      const std::string path = f.dir.write("cache.bin", builder.bytes());
+      if (!openFlow) {
+        f.open(path);
+        before(*f.window);
+        QVERIFY(f.toolkit.messages().empty());
+      }
+      const int target = files.calls(call) + n;
+      files.failCall(call, target);
+      openFlow ? f.open(path) : event(*f.window);
+      QCOMPARE(files.openFiles(), 0);
+      const bool fired = files.calls(call) > target;
+      if (openFlow) {
+        // The open flow fails silently: no message, and the cover stays.
+        QVERIFY(f.toolkit.messages().empty());
+        QCOMPARE(f.window->isFileLoaded(), !fired);
+      } else {
+        QCOMPARE(f.toolkit.messages().size(), std::size_t{fired ? 1u : 0u});
+      }
+      if (!fired) {
+        break;
+      }
+      ++failures;
+    }
+  }
+  qInfo("%d failed calls", failures);
+  QVERIFY(failures >= 3);
+}
+
+}  // namespace
+}  // namespace zelmora
+
+QTEST_MAIN(zelmora::FailingDiskTest)
+#include "failing_disk_test.moc"
