@@ -70,8 +70,11 @@ std::string objectReadFailed(ReadStep step, std::string_view objectName, std::st
 }
 
 std::string textNotConverted(std::string_view box, std::string_view text, bool nothingSaved) {
-  std::string message = "Текст «" + std::string(text) + "» в поле " + std::string(box) +
-                        " не является числом." + std::string(kBreak);
+  std::string message = text.empty()
+                            ? "Поле " + std::string(box) + " пустое, а в нём должно быть число."
+                            : "Текст «" + std::string(text) + "» в поле " + std::string(box) +
+                                  " не является числом или выходит за пределы допустимых значений.";
+  message += kBreak;
   if (nothingSaved) {
     return message + "Ничего не сохранено.";
   }

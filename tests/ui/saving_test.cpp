@@ -153,7 +153,9 @@ class SavingTest : public QObject {
     QCOMPARE(f.toolkit.messages().size(), 1U);
     const QString text = f.toolkit.messages()[0].text;
     QVERIFY2(text.contains(boxName), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("«%1»").arg(shown)), qPrintable(text));
+    QVERIFY2(text.contains(shown.isEmpty() ? QStringLiteral("пустое")
+                                           : QStringLiteral("«%1»").arg(shown)),
+             qPrintable(text));
     QVERIFY2(text.contains(badSlot == 0 ? QStringLiteral("Ничего не сохранено")
                                         : QStringLiteral("Поля до него сохранены")),
              qPrintable(text));
