@@ -3,13 +3,13 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <variant>
 
 #include "model/cache_file.h"
 #include "model/format.h"
-#include "search/record_reader.h"
 #include "search/search_bounds.h"
 
 namespace zelmora {
@@ -17,19 +17,16 @@ namespace {
 
 constexpr double kProgressTrackTwips = 2415;
 
-// a + b when the sum fits in an int32; a damaged record otherwise.
-std::optional<std::int32_t> offsetSum(std::int32_t a, std::int32_t b) {
-  std::int32_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return std::nullopt;
-  }
-  return sum;
-}
+// Offsets are summed in 64 bits and must fit in an int32; a sum that does not is a damaged record.
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
+constexpr bool fitsInt32(std::int64_t value) {
+  return value >= kInt32Min && value <= kInt32Max;
+}
 // A file offset must also not fall below 0.
-std::optional<std::int32_t> fileOffset(std::int32_t a, std::int32_t b) {
-  const std::optional<std::int32_t> sum = offsetSum(a, b);
-  return sum && *sum >= 0 ? sum : std::nullopt;
+constexpr bool isFileOffset(std::int64_t value) {
+  return value >= 0 && value <= kInt32Max;
 }
 
 bool anyEmpty(const SearchBoxTexts& texts) {
@@ -44,53 +41,50 @@ bool withinBounds(const SearchCursor& cursor, const ObjectCounts& counts) {
   return k >= counts.size() || cursor.objectIndex <= counts[k];
 }
 
-enum class Step { Next, Exhausted, Found };
-
-class Walk {
- public:
-  Walk(RecordReader& reader, const SearchBounds& bounds, SearchCursor& cursor, SearchHost& host)
-      : m_reader(reader), m_bounds(bounds), m_cursor(cursor), m_host(host) {}
-
-  // Tests object objectIndex of entry partIndex, whose object area starts at objectArea.
-  Step testObject(std::int32_t objectArea) {
-    const std::optional<std::int32_t> q = fileOffset(objectArea, m_cursor.objectOffset);
-    if (!q) {
-      return Step::Exhausted;
+// Walks entry cursor.partIndex, whose object area starts at objectArea, from the cursor on
+// through object m - 1. True when an object matched and was selected: the cursor then stands
+// just after it. False when the entry is exhausted. The running index and offset stay in
+// locals and reach the cursor before the selections, the only code that can see them.
+bool walkEntry(CacheFile& file, const SearchBounds& bounds, std::int64_t objectArea, std::int16_t m,
+               SearchCursor& cursor, SearchHost& host) {
+  std::int32_t offset = cursor.objectOffset;
+  for (std::int16_t j = cursor.objectIndex; j < m; ++j) {
+    const std::int64_t q = objectArea + offset;
+    // q + 4 and q + 8 are needed as well; checking the larger covers both.
+    if (!isFileOffset(q) || !isFileOffset(q + format::kNameOffset)) {
+      return false;
     }
-    const std::optional<std::int32_t> nameLengthAt = fileOffset(*q, format::kNameLengthFieldOffset);
-    const std::optional<std::int32_t> nameAt = fileOffset(*q, format::kNameOffset);
-    if (!nameLengthAt || !nameAt) {
-      return Step::Exhausted;
-    }
-    const std::int32_t size = m_reader.readInt32(*q);
-    const std::int32_t nameLength = m_reader.readInt32(*nameLengthAt);
-    const std::optional<std::int32_t> xAt = fileOffset(*nameAt, nameLength);
+    const std::int32_t size = file.readInt32(static_cast<std::int32_t>(q));
+    const std::int32_t nameLength =
+        file.readInt32(static_cast<std::int32_t>(q + format::kNameLengthFieldOffset));
+    const std::int64_t xAt = q + format::kNameOffset + nameLength;
     // The last of the three values must lie at an offset that fits as well.
-    if (!xAt || !fileOffset(*xAt, 2 * format::kValueSize)) {
-      return Step::Exhausted;
+    if (!isFileOffset(xAt) || !isFileOffset(xAt + 2 * format::kValueSize)) {
+      return false;
     }
-    const std::array<float, 3> xyz = m_reader.readFloat32x3(*xAt);
-    const std::optional<std::int32_t> next = offsetSum(m_cursor.objectOffset, size);
-    if (!next) {
-      return Step::Exhausted;
+    const auto x = static_cast<std::int32_t>(xAt);
+    const float valueX = file.readFloat32(x);
+    const float valueY = file.readFloat32(x + format::kValueSize);
+    const float valueZ = file.readFloat32(x + 2 * format::kValueSize);
+    const std::int64_t next = std::int64_t{offset} + size;
+    if (!fitsInt32(next)) {
+      return false;
     }
-    m_cursor.objectOffset = *next;
-    if (!m_bounds.contains(xyz[0], xyz[1], xyz[2])) {
-      return Step::Next;
+    offset = static_cast<std::int32_t>(next);
+    if (!bounds.contains(valueX, valueY, valueZ)) {
+      continue;
     }
+    cursor.objectIndex = j;
+    cursor.objectOffset = offset;
     // Later objects of an entry whose part or object has no row cannot have one either.
-    if (!m_host.selectPart(m_cursor.partIndex) || !m_host.selectObject(m_cursor.objectIndex)) {
-      return Step::Exhausted;
+    if (!host.selectPart(cursor.partIndex) || !host.selectObject(j)) {
+      return false;
     }
-    return Step::Found;
+    ++cursor.objectIndex;
+    return true;
   }
-
- private:
-  RecordReader& m_reader;
-  const SearchBounds& m_bounds;
-  SearchCursor& m_cursor;
-  SearchHost& m_host;
-};
+  return false;
+}
 
 }  // namespace
 
@@ -118,26 +112,17 @@ SearchResult searchNext(const std::string& path, const PartTable& table, const O
   const SearchCursor start = cursor;
   try {
     CacheFile file = CacheFile::openRead(path, fileSystem);
-    RecordReader reader(file);
-    Walk walk(reader, std::get<SearchBounds>(bounds), cursor, host);
+    const SearchBounds& box = std::get<SearchBounds>(bounds);
     const std::int32_t n = table.entryCount();
     for (; cursor.partIndex < n; ++cursor.partIndex) {
       host.setProgressWidth(progressWidth(cursor.partIndex, n));
       const std::int16_t m = counts[static_cast<std::size_t>(cursor.partIndex)];
-      const std::optional<std::int32_t> objectArea =
-          fileOffset(table.entry(cursor.partIndex).valueOffset, format::kFirstObjectOffset);
-      for (; objectArea && cursor.objectIndex < m; ++cursor.objectIndex) {
-        const Step step = walk.testObject(*objectArea);
-        if (step == Step::Found) {
-          const SearchResult found{.outcome = SearchOutcome::Found,
-                                   .part = cursor.partIndex,
-                                   .object = cursor.objectIndex};
-          ++cursor.objectIndex;
-          return found;
-        }
-        if (step == Step::Exhausted) {
-          break;
-        }
+      const std::int64_t objectArea =
+          std::int64_t{table.entry(cursor.partIndex).valueOffset} + format::kFirstObjectOffset;
+      if (isFileOffset(objectArea) && walkEntry(file, box, objectArea, m, cursor, host)) {
+        return {.outcome = SearchOutcome::Found,
+                .part = cursor.partIndex,
+                .object = cursor.objectIndex - 1};
       }
       cursor.objectIndex = 0;
       cursor.objectOffset = 0;

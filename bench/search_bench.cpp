@@ -1,0 +1,123 @@
+// One coordinate search pass without a match over the largest file that opens, against a plain
+// sequential read of the same file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "model/object_walk.h"
+#include "model/part_table.h"
+#include "search/coordinate_search.h"
+#include "tests/support/cache_builder.h"
+
+namespace zelmora {
+namespace {
+
+struct LargestFile {
+  std::string path;
+  PartTable table;
+  ObjectCounts counts;
+};
+
+const LargestFile& largestFile() {
+  static const LargestFile file = [] {
+    const auto folder = std::filesystem::temp_directory_path() / "zelmora-bench";
+    std::filesystem::create_directories(folder);
+    LargestFile made;
+    made.path = (folder / "search-2999x1000.bin").string();
+    testing::writeUniformCache(made.path, 2999, 1000);
+    made.table = loadPartTable(made.path);
+    made.counts = countObjects(made.path, made.table);
+    return made;
+  }();
+  return file;
+}
+
+// Every generated coordinate is at least 0, so a box around -5 never matches.
+class MissingHost : public SearchHost {
+ public:
+  SearchBoxTexts boxTexts() const override { return {"-5", "0", "0", "0"}; }
+  void setProgressWidth(int twips) override { benchmark::DoNotOptimize(twips); }
+  bool selectPart(std::int32_t) override { return true; }
+  bool selectObject(std::int32_t) override { return true; }
+};
+
+// A plain sequential read of the whole file in 1 MiB chunks: the floor for any pass over it.
+std::int64_t readSequentially(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<char> chunk(1 << 20);
+  std::int64_t total = 0;
+  for (ssize_t got; (got = ::read(descriptor, chunk.data(), chunk.size())) > 0;) {
+    total += got;
+  }
+  ::close(descriptor);
+  return total;
+}
+
+void searchPass(const LargestFile& file) {
+  MissingHost host;
+  SearchCursor cursor;
+  const SearchResult result = searchNext(file.path, file.table, file.counts, cursor, host);
+  if (result.outcome != SearchOutcome::NotFound) {
+    std::fprintf(stderr, "the benchmark pass found a match or failed\n");
+    std::abort();
+  }
+}
+
+void BM_SequentialRead(benchmark::State& state) {
+  const LargestFile& file = largestFile();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(readSequentially(file.path));
+  }
+}
+
+void BM_SearchPassWithoutMatch(benchmark::State& state) {
+  const LargestFile& file = largestFile();
+  for (auto _ : state) {
+    searchPass(file);
+  }
+}
+
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPassWithoutMatch)->Unit(benchmark::kMillisecond);
+
+// Times one function as the best of several runs, for the side-by-side ratio.
+template <typename Work>
+double bestSeconds(Work&& work, int runs) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+void printRatio() {
+  const LargestFile& file = largestFile();
+  readSequentially(file.path);
+  const double read = bestSeconds([&] { readSequentially(file.path); }, 10);
+  const double pass = bestSeconds([&] { searchPass(file); }, 10);
+  std::printf(
+      "\nCoordinate search, one pass without a match over 2999 x 1000 objects (%.0f MiB), page "
+      "cache warm:\n  read %8.2f ms  search %8.2f ms  ratio %.2fx (target 1.5x)\n",
+      static_cast<double>(std::filesystem::file_size(file.path)) / (1 << 20), read * 1e3,
+      pass * 1e3, pass / read);
+}
+
+}  // namespace
+}  // namespace zelmora
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  zelmora::printRatio();
+  benchmark::Shutdown();
+  return 0;
+}
