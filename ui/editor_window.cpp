@@ -18,6 +18,7 @@
 #include "ui/form_layout.h"
 #include "ui/list_box.h"
 #include "ui/messages.h"
+#include "ui/search_panel.h"
 #include "ui/toolkit.h"
 #include "ui/value_text.h"
 
@@ -93,6 +94,7 @@ EditorWindow::EditorWindow(Toolkit& toolkit, FileSystem& fileSystem, QWidget* pa
   connect(m_controls.list2, &ListBox::rowSelected, this, &EditorWindow::onObjectSelected);
   connect(m_controls.command1, &QPushButton::clicked, this, &EditorWindow::savePart);
   connect(m_controls.command2, &QPushButton::clicked, this, &EditorWindow::saveObject);
+  new SearchPanel(*this, toolkit, fileSystem);
 
   startUp();
 }
