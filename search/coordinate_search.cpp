@@ -1,10 +1,8 @@
 #include "search/coordinate_search.h"
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <variant>
 

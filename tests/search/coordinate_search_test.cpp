@@ -292,7 +292,8 @@ TEST(SearchFailure, AFileThatCannotBeOpenedLeavesTheCursor) {
   EXPECT_EQ(cursor, cursorAfter(builder, 0, 0));
 }
 
-// A read fails after the walk has moved on by chunks: the cursor goes back to where it was.
+// A read fails after the walk has moved on by several windows: the cursor goes back to where
+// it was.
 TEST(SearchFailure, AReadThatFailsPutsTheCursorBackAndClosesTheFile) {
   const TempDir dir;
   CacheBuilder builder;
@@ -305,7 +306,7 @@ TEST(SearchFailure, AReadThatFailsPutsTheCursorBackAndClosesTheFile) {
             SearchOutcome::Found);
   const SearchCursor afterMatch = cursor;
   fileSystem.failCall(testing::FailingFileSystem::Call::Read,
-                      fileSystem.calls(testing::FailingFileSystem::Call::Read) + 1);
+                      fileSystem.calls(testing::FailingFileSystem::Call::Read) + 6);
   const SearchResult result =
       searchNext(cache.path, cache.table, cache.counts, cursor, host, fileSystem);
   EXPECT_EQ(result.outcome, SearchOutcome::Failed);
