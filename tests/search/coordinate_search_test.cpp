@@ -171,6 +171,18 @@ TEST(SearchProgress, IsSetBeforeEveryEntryOfAPass) {
   EXPECT_EQ(host.widths, (std::vector<int>{0, 483, 966, 1449, 1932}));
 }
 
+TEST(SearchProgress, AFileOfOnlyTheEndEntryGetsWidthZero) {
+  const TempDir dir;
+  const CacheBuilder builder;
+  const LoadedCache cache(dir, builder);
+  ASSERT_EQ(cache.table.entryCount(), 1);
+  RecordingHost host({"0", "0", "0", "0"}, builder);
+  SearchCursor cursor;
+  EXPECT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host).outcome,
+            SearchOutcome::NotFound);
+  EXPECT_EQ(host.widths, std::vector<int>{0});
+}
+
 TEST(SearchProgress, AMatchInTheFirstEntryLeavesWidthZero) {
   const TempDir dir;
   CacheBuilder builder;
