@@ -1,6 +1,9 @@
-// Every platform call of each of the window's file events made to fail in turn: the window
+// Every platform call of each of the window's file events, the coordinate search with the
+// selections of its match included, made to fail in turn: the window
 // never crashes, closes every opening, fails the open flow silently and tells the user of any
 // other failure with one message.
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -25,6 +28,15 @@ struct Event {
 };
 
 void openOnly(EditorWindow&) {}
+// Types the position of object 2 of part 1, as the generated values give it, and clicks Find.
+void searchObject(EditorWindow& window) {
+  const FormControls& controls = window.controls();
+  controls.kX->setText(QStringLiteral("1002"));
+  controls.kY->setText(QStringLiteral("1002.0625"));
+  controls.kZ->setText(QStringLiteral("1002.125"));
+  controls.pog->setText(QStringLiteral("0"));
+  controls.command6->click();
+}
 void selectPart(EditorWindow& window) {
   window.selectPart(1);
 }
@@ -45,20 +57,25 @@ void FailingDiskTest::everyFailedCallIsToldAndClosed_data() {
   QTest::addColumn<bool>("openFlow");
   QTest::addColumn<Step>("before");
   QTest::addColumn<Step>("event");
-  QTest::newRow("open flow") << true << Step(openOnly) << Step(openOnly);
-  QTest::newRow("part selection") << false << Step(openOnly) << Step(selectPart);
+  QTest::addColumn<int>("selectedPart");
+  QTest::addColumn<int>("selectedObject");
+  QTest::newRow("open flow") << true << Step(openOnly) << Step(openOnly) << -1 << -1;
+  QTest::newRow("part selection") << false << Step(openOnly) << Step(selectPart) << 1 << -1;
   QTest::newRow("object selection")
-      << false << Step(selectPart) << Step([](EditorWindow& w) { w.selectObject(2); });
+      << false << Step(selectPart) << Step([](EditorWindow& w) { w.selectObject(2); }) << 1 << 2;
   QTest::newRow("part save") << false << Step(selectPart)
-                             << Step([](EditorWindow& w) { w.savePart(); });
+                             << Step([](EditorWindow& w) { w.savePart(); }) << 1 << -1;
   QTest::newRow("object save") << false << Step(selectPartAndObject)
-                               << Step([](EditorWindow& w) { w.saveObject(); });
+                               << Step([](EditorWindow& w) { w.saveObject(); }) << 1 << 2;
+  QTest::newRow("coordinate search") << false << Step(openOnly) << Step(searchObject) << 1 << 2;
 }
 
 void FailingDiskTest::everyFailedCallIsToldAndClosed() {
   QFETCH(bool, openFlow);
   QFETCH(Step, before);
   QFETCH(Step, event);
+  QFETCH(int, selectedPart);
+  QFETCH(int, selectedObject);
   testing::CacheBuilder builder;
   builder.parts(3, 4);
 
@@ -87,6 +104,9 @@ void FailingDiskTest::everyFailedCallIsToldAndClosed() {
         QCOMPARE(f.toolkit.messages().size(), std::size_t{fired ? 1u : 0u});
       }
       if (!fired) {
+        // The event went through: it selected what it should.
+        QCOMPARE(f.window->selectedPart(), selectedPart);
+        QCOMPARE(f.window->selectedObject(), selectedObject);
         break;
       }
       ++failures;
