@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "model/format.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
 #include "search/coordinate_search.h"
@@ -59,6 +61,41 @@ std::int64_t readSequentially(const std::string& path) {
   return total;
 }
 
+// The same walk with nothing but its reads: each record's place comes from the size before it,
+// so even this pass cannot overlap its reads the way read() does. The floor for the search.
+std::int64_t bareWalk(const LargestFile& file) {
+  const int descriptor = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<char> chunk(1 << 20);
+  std::int64_t chunkStart = 0;
+  std::int64_t chunkLength = 0;
+  const auto bytesAt = [&](std::int64_t offset) {
+    if (offset < chunkStart || offset + 12 > chunkStart + chunkLength) {
+      chunkLength = ::pread(descriptor, chunk.data(), chunk.size(), offset);
+      chunkStart = offset;
+    }
+    return chunk.data() + (offset - chunkStart);
+  };
+  const auto field = [](const char* bytes) {
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  };
+  std::int64_t sum = 0;
+  for (std::int32_t k = 0; k < file.table.entryCount(); ++k) {
+    const std::int64_t area = file.table.entry(k).valueOffset + format::kFirstObjectOffset;
+    std::int64_t offset = 0;
+    for (int j = 0; j < file.counts[static_cast<std::size_t>(k)]; ++j) {
+      const std::int32_t size = field(bytesAt(area + offset));
+      const std::int32_t nameLength = field(bytesAt(area + offset + 4));
+      const char* values = bytesAt(area + offset + 8 + nameLength);
+      sum += field(values) + field(values + 4) + field(values + 8);
+      offset += size;
+    }
+  }
+  ::close(descriptor);
+  return sum;
+}
+
 void searchPass(const LargestFile& file) {
   MissingHost host;
   SearchCursor cursor;
@@ -83,7 +120,15 @@ void BM_SearchPassWithoutMatch(benchmark::State& state) {
   }
 }
 
+void BM_BareWalk(benchmark::State& state) {
+  const LargestFile& file = largestFile();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bareWalk(file));
+  }
+}
+
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPassWithoutMatch)->Unit(benchmark::kMillisecond);
 
 // Times one function as the best of several runs, for the side-by-side ratio.
@@ -103,12 +148,14 @@ void printRatio() {
   const LargestFile& file = largestFile();
   readSequentially(file.path);
   const double read = bestSeconds([&] { readSequentially(file.path); }, 10);
+  const double bare = bestSeconds([&] { benchmark::DoNotOptimize(bareWalk(file)); }, 10);
   const double pass = bestSeconds([&] { searchPass(file); }, 10);
   std::printf(
       "\nCoordinate search, one pass without a match over 2999 x 1000 objects (%.0f MiB), page "
-      "cache warm:\n  read %8.2f ms  search %8.2f ms  ratio %.2fx (target 1.5x)\n",
+      "cache warm:\n  read %8.2f ms  bare walk %8.2f ms (%.2fx)  search %8.2f ms  ratio %.2fx "
+      "(target 1.5x)\n",
       static_cast<double>(std::filesystem::file_size(file.path)) / (1 << 20), read * 1e3,
-      pass * 1e3, pass / read);
+      bare * 1e3, bare / read, pass * 1e3, pass / read);
 }
 
 }  // namespace
