@@ -7,8 +7,11 @@
 //   class Driver : public zelmora::SearchHost {
 //     SearchBoxTexts boxTexts() const override { return {"12.5", "0", "-3", "2"}; }
 //     void setProgressWidth(int twips) override { /* ignore, or record */ }
-//     bool selectPart(std::int32_t k) override { return k < table.partCount(); }
-//     bool selectObject(std::int32_t j) override { return true; }
+//     bool selectPart(std::int32_t k) override {     // list part k as a click would
+//       if (k >= table.partCount()) return false;
+//       objects = /* listObjects of part k */; return true;
+//     }
+//     bool selectObject(std::int32_t j) override { return j < std::ssize(objects); }
 //   };
 //   zelmora::SearchCursor cursor;                       // (0, 0, 0)
 //   const zelmora::SearchResult result = zelmora::searchNext(path, table, counts, cursor, driver);
@@ -84,8 +87,9 @@ struct SearchResult {
 // included). A match whose part or object has no row (selectPart or selectObject false) is
 // skipped together with the rest of that entry, and the search goes on. An offset that falls
 // below 0 or beyond the signed 32-bit range ends that entry's walk as if it were exhausted.
-// Throws nothing for the file's sake; a cursor outside its bounds is treated as the start.
-// Throws std::invalid_argument when counts does not hold one count per entry of table.
+// File failures come back as Failed, never thrown. A cursor outside its bounds (a negative
+// field, or an object index past its entry's count) counts as the start. Throws
+// std::invalid_argument when counts does not hold one count per entry of table.
 [[nodiscard]] SearchResult searchNext(const std::string& path, const PartTable& table,
                                       const ObjectCounts& counts, SearchCursor& cursor,
                                       SearchHost& host,
