@@ -4,18 +4,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "model/format.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
 #include "search/coordinate_search.h"
-#include "tests/support/cache_builder.h"
 
 namespace zelmora {
 namespace {
@@ -28,11 +26,8 @@ struct LargestFile {
 
 const LargestFile& largestFile() {
   static const LargestFile file = [] {
-    const auto folder = std::filesystem::temp_directory_path() / "zelmora-bench";
-    std::filesystem::create_directories(folder);
     LargestFile made;
-    made.path = (folder / "search-2999x1000.bin").string();
-    testing::writeUniformCache(made.path, 2999, 1000);
+    made.path = bench::uniformCacheFile(2999, 1000);
     made.table = loadPartTable(made.path);
     made.counts = countObjects(made.path, made.table);
     return made;
@@ -48,18 +43,6 @@ class MissingHost : public SearchHost {
   bool selectPart(std::int32_t) override { return true; }
   bool selectObject(std::int32_t) override { return true; }
 };
-
-// A plain sequential read of the whole file in 1 MiB chunks: the floor for any pass over it.
-std::int64_t readSequentially(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::vector<char> chunk(1 << 20);
-  std::int64_t total = 0;
-  for (ssize_t got; (got = ::read(descriptor, chunk.data(), chunk.size())) > 0;) {
-    total += got;
-  }
-  ::close(descriptor);
-  return total;
-}
 
 // The same walk with nothing but its reads: each record's place comes from the size before it,
 // so even this pass cannot overlap its reads the way read() does. The floor for the search.
@@ -109,7 +92,7 @@ void searchPass(const LargestFile& file) {
 void BM_SequentialRead(benchmark::State& state) {
   const LargestFile& file = largestFile();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(readSequentially(file.path));
+    benchmark::DoNotOptimize(bench::readSequentially(file.path));
   }
 }
 
@@ -131,25 +114,12 @@ BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPassWithoutMatch)->Unit(benchmark::kMillisecond);
 
-// Times one function as the best of several runs, for the side-by-side ratio.
-template <typename Work>
-double bestSeconds(Work&& work, int runs) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(
-        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 void printRatio() {
   const LargestFile& file = largestFile();
-  readSequentially(file.path);
-  const double read = bestSeconds([&] { readSequentially(file.path); }, 10);
-  const double bare = bestSeconds([&] { benchmark::DoNotOptimize(bareWalk(file)); }, 10);
-  const double pass = bestSeconds([&] { searchPass(file); }, 10);
+  bench::readSequentially(file.path);
+  const double read = bench::bestSeconds([&] { bench::readSequentially(file.path); }, 10);
+  const double bare = bench::bestSeconds([&] { benchmark::DoNotOptimize(bareWalk(file)); }, 10);
+  const double pass = bench::bestSeconds([&] { searchPass(file); }, 10);
   std::printf(
       "\nCoordinate search, one pass without a match over 2999 x 1000 objects (%.0f MiB), page "
       "cache warm:\n  read %8.2f ms  bare walk %8.2f ms (%.2fx)  search %8.2f ms  ratio %.2fx "

@@ -4,15 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
+#include "bench/support/bench_support.h"
 #include "model/object_walk.h"
 #include "model/value_blocks.h"
-#include "tests/support/cache_builder.h"
 #include "ui/editor_window.h"
 #include "ui/toolkit.h"
 
@@ -42,12 +39,7 @@ struct Files {
 
 const Files& files() {
   static const Files made = [] {
-    const auto folder = std::filesystem::temp_directory_path() / "zelmora-window-bench";
-    std::filesystem::create_directories(folder);
-    Files result{(folder / "2999x1000.bin").string(), (folder / "1x3000.bin").string()};
-    testing::writeUniformCache(result.largest, 2999, 1000);
-    testing::writeUniformCache(result.bigPart, 1, 3000);
-    return result;
+    return Files{bench::uniformCacheFile(2999, 1000), bench::uniformCacheFile(1, 3000)};
   }();
   return made;
 }
@@ -121,27 +113,14 @@ BENCHMARK(BM_ModelOpenLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSelect3000Objects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelSelect3000Objects)->Unit(benchmark::kMillisecond);
 
-// Times one function as the best of several runs, for the side-by-side ratio.
-template <typename Work>
-double bestSeconds(Work&& work, int runs) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(
-        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 void printRatios() {
   std::printf("\nWindow against the model work it wraps (best of 10, page cache warm):\n");
   {
     FixedAnswer toolkit(QString::fromStdString(files().largest));
     EditorWindow window(toolkit);
     window.show();
-    const double shown = bestSeconds([&] { windowOpen(window); }, 10);
-    const double model = bestSeconds([&] { modelOpen(files().largest); }, 10);
+    const double shown = bench::bestSeconds([&] { windowOpen(window); }, 10);
+    const double model = bench::bestSeconds([&] { modelOpen(files().largest); }, 10);
     std::printf("  open 2999x1000        window %8.2f ms  model %8.2f ms  ratio %.2fx\n",
                 shown * 1e3, model * 1e3, shown / model);
   }
@@ -151,8 +130,8 @@ void printRatios() {
     window.show();
     window.openFlow();
     const PartTable table = loadPartTable(files().bigPart);
-    const double shown = bestSeconds([&] { windowSelect(window); }, 10);
-    const double model = bestSeconds([&] { modelSelect(files().bigPart, table); }, 10);
+    const double shown = bench::bestSeconds([&] { windowSelect(window); }, 10);
+    const double model = bench::bestSeconds([&] { modelSelect(files().bigPart, table); }, 10);
     std::printf("  select 3000 objects   window %8.2f ms  model %8.2f ms  ratio %.2fx\n",
                 shown * 1e3, model * 1e3, shown / model);
   }

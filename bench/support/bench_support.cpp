@@ -1,0 +1,33 @@
+#include "bench/support/bench_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "tests/support/cache_builder.h"
+
+namespace zelmora::bench {
+
+std::string uniformCacheFile(int parts, int objectsPerPart) {
+  const auto folder = std::filesystem::temp_directory_path() / "zelmora-bench";
+  std::filesystem::create_directories(folder);
+  const std::string path =
+      (folder / (std::to_string(parts) + "x" + std::to_string(objectsPerPart) + ".bin")).string();
+  testing::writeUniformCache(path, parts, objectsPerPart);
+  return path;
+}
+
+std::int64_t readSequentially(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<char> chunk(1 << 20);
+  std::int64_t total = 0;
+  for (ssize_t got; (got = ::read(descriptor, chunk.data(), chunk.size())) > 0;) {
+    total += got;
+  }
+  ::close(descriptor);
+  return total;
+}
+
+}  // namespace zelmora::bench

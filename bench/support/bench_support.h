@@ -1,0 +1,31 @@
+// What the benchmarks share: their generated files, the sequential-read floor they are compared
+// with, and the best-of-runs timing behind the printed ratios.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace zelmora::bench {
+
+// A uniform cache file of parts × objectsPerPart in the temporary folder, written once per run.
+[[nodiscard]] std::string uniformCacheFile(int parts, int objectsPerPart);
+
+// A plain sequential read() of the whole file in 1 MiB chunks: the floor for any walk of it.
+std::int64_t readSequentially(const std::string& path);
+
+// The best time of several runs of work, in seconds.
+template <typename Work>
+[[nodiscard]] double bestSeconds(Work&& work, int runs) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+}  // namespace zelmora::bench
