@@ -1,8 +1,14 @@
+#include <libintl.h>
+
+#include <clocale>
 #include <iostream>
 
 #include "cli/cli_app.h"
 
 int main(int argc, char** argv) {
+  // System error texts in the user's language; numbers never go through the locale.
+  std::setlocale(LC_MESSAGES, "");
+  bind_textdomain_codeset("libc", "UTF-8");
   std::ios::sync_with_stdio(false);
   return zelmora::cli::runCli(argc, argv, std::cout, std::cerr);
 }

@@ -27,39 +27,41 @@ CacheError::CacheError(CacheErrorKind kind, std::string message, std::optional<s
 
 CacheError CacheError::cannotOpen(std::string_view path, std::string_view reason) {
   return {CacheErrorKind::CannotOpen,
-          "cannot open \"" + std::string(path) + "\": " + std::string(reason)};
+          "не удаётся открыть «" + std::string(path) + "»: " + std::string(reason)};
 }
 
 CacheError CacheError::negativeOffset(std::int64_t offset) {
-  return {CacheErrorKind::NegativeOffset,
-          "negative offset " + std::to_string(offset) + ": a size field leads before the file",
-          offset};
+  return {
+      CacheErrorKind::NegativeOffset,
+      "отрицательное смещение " + std::to_string(offset) + ": поле размера ведёт за начало файла",
+      offset};
 }
 
 CacheError CacheError::offsetOverflow(std::int64_t a, std::int64_t b) {
   return {CacheErrorKind::OffsetOverflow,
-          "offset overflow: " + std::to_string(a) + " + " + std::to_string(b) +
-              " does not fit in a signed 32-bit offset",
+          "переполнение смещения: " + std::to_string(a) + " + " + std::to_string(b) +
+              " не помещается в 32-битное смещение со знаком",
           a + b};
 }
 
 CacheError CacheError::ioError(std::string_view operation, std::int64_t offset,
                                std::string_view reason) {
   return {CacheErrorKind::IoError,
-          std::string(operation) + " at offset " + std::to_string(offset) +
-              " failed: " + std::string(reason),
+          "не удалось " + std::string(operation) + " (смещение " + std::to_string(offset) +
+              "): " + std::string(reason),
           offset};
 }
 
 CacheError CacheError::negativeNameLength(std::int32_t length, std::int64_t offset) {
   return {CacheErrorKind::NegativeNameLength,
-          "negative name length " + std::to_string(length) + " at offset " + std::to_string(offset),
+          "отрицательная длина имени " + std::to_string(length) + " по смещению " +
+              std::to_string(offset),
           offset};
 }
 
 CacheError CacheError::capacityExceeded(std::string_view what, int capacity) {
   return {CacheErrorKind::CapacityExceeded,
-          "capacity exceeded: more than " + std::to_string(capacity) + " " + std::string(what),
+          "превышена ёмкость: больше " + std::to_string(capacity) + " " + std::string(what),
           capacity};
 }
 

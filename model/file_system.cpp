@@ -26,7 +26,7 @@ class PosixFile : public PlatformFile {
   std::int64_t length() override {
     struct stat status {};
     if (::fstat(m_descriptor, &status) != 0) {
-      throw CacheError::ioError("reading the file length", 0, errnoText(errno));
+      throw CacheError::ioError("прочитать длину файла", 0, errnoText(errno));
     }
     return status.st_size;
   }
@@ -40,7 +40,7 @@ class PosixFile : public PlatformFile {
         if (errno == EINTR) {
           continue;
         }
-        throw CacheError::ioError("read", offset, errnoText(errno));
+        throw CacheError::ioError("прочитать файл", offset, errnoText(errno));
       }
       if (got == 0) {
         break;
@@ -59,7 +59,7 @@ class PosixFile : public PlatformFile {
         if (errno == EINTR) {
           continue;
         }
-        throw CacheError::ioError("write", offset, errnoText(errno));
+        throw CacheError::ioError("записать в файл", offset, errnoText(errno));
       }
       done += static_cast<std::size_t>(put);
     }
@@ -67,7 +67,7 @@ class PosixFile : public PlatformFile {
 
   void sync() override {
     if (::fsync(m_descriptor) != 0) {
-      throw CacheError::ioError("flushing to disk", 0, errnoText(errno));
+      throw CacheError::ioError("сбросить данные на диск", 0, errnoText(errno));
     }
   }
 
@@ -90,7 +90,7 @@ class PosixFileSystem : public FileSystem {
       throw CacheError::cannotOpen(path, errnoText(errno));
     }
     if (!S_ISREG(status.st_mode)) {
-      throw CacheError::cannotOpen(path, "not a regular file");
+      throw CacheError::cannotOpen(path, "это не обычный файл");
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -22,7 +22,7 @@ ObjectList listObjects(CacheFile& file, const PartTable& table, std::int32_t k) 
       break;
     }
     if (objects.size() == format::kObjectListCapacity) {
-      throw CacheError::capacityExceeded("objects in one part", format::kObjectListCapacity);
+      throw CacheError::capacityExceeded("объектов в одной части", format::kObjectListCapacity);
     }
     ObjectEntry object;
     object.size = size;

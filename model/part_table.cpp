@@ -33,7 +33,7 @@ const PartEntry& PartTable::entry(std::int32_t e) const {
 std::int32_t PartTable::stopSize(std::int32_t e) const {
   const std::int32_t next = e + 1;
   if (next >= format::kPartTableCapacity) {
-    throw CacheError::capacityExceeded("part table entries", format::kPartTableCapacity);
+    throw CacheError::capacityExceeded("записей в таблице частей", format::kPartTableCapacity);
   }
   return next < entryCount() ? m_entries[static_cast<std::size_t>(next)].size : 0;
 }
@@ -44,7 +44,7 @@ PartTable loadPartTable(const std::string& path, FileSystem& fileSystem) {
   std::int32_t recordOffset = format::kHeaderSize;
   while (!file.atEnd()) {
     if (entries.size() == format::kPartTableCapacity) {
-      throw CacheError::capacityExceeded("part table entries", format::kPartTableCapacity);
+      throw CacheError::capacityExceeded("записей в таблице частей", format::kPartTableCapacity);
     }
     PartEntry entry;
     entry.size = file.readInt32(recordOffset);

@@ -15,7 +15,7 @@ std::string atOffset(const CacheError& error) {
   return " (смещение " + std::to_string(*error.where()) + ")";
 }
 
-// The model's own message is English and for scripts; the user reads the reason alone.
+// The model's own message is technical; the user reads the reason alone.
 std::string details(const CacheError& error) {
   return std::string(kBreak) + "Причина: " + cacheErrorReason(error);
 }

@@ -15,28 +15,28 @@ class FailingFile : public PlatformFile {
 
   std::int64_t length() override {
     if (m_owner.shouldFail(FailingFileSystem::Call::Length)) {
-      throw CacheError::ioError("reading the file length", 0, "injected failure");
+      throw CacheError::ioError("прочитать длину файла", 0, "сбой, вызванный тестом");
     }
     return m_real->length();
   }
 
   std::size_t readAt(std::int64_t offset, std::span<std::byte> buffer) override {
     if (m_owner.shouldFail(FailingFileSystem::Call::Read)) {
-      throw CacheError::ioError("read", offset, "injected failure");
+      throw CacheError::ioError("прочитать файл", offset, "сбой, вызванный тестом");
     }
     return m_real->readAt(offset, buffer);
   }
 
   void writeAt(std::int64_t offset, std::span<const std::byte> bytes) override {
     if (m_owner.shouldFail(FailingFileSystem::Call::Write)) {
-      throw CacheError::ioError("write", offset, "injected failure");
+      throw CacheError::ioError("записать в файл", offset, "сбой, вызванный тестом");
     }
     m_real->writeAt(offset, bytes);
   }
 
   void sync() override {
     if (m_owner.shouldFail(FailingFileSystem::Call::Sync)) {
-      throw CacheError::ioError("flushing to disk", 0, "injected failure");
+      throw CacheError::ioError("сбросить данные на диск", 0, "сбой, вызванный тестом");
     }
     m_real->sync();
   }
@@ -63,7 +63,7 @@ bool FailingFileSystem::shouldFail(Call call) {
 
 std::unique_ptr<PlatformFile> FailingFileSystem::open(const std::string& path, OpenMode mode) {
   if (shouldFail(Call::Open)) {
-    throw CacheError::cannotOpen(path, "injected failure");
+    throw CacheError::cannotOpen(path, "сбой, вызванный тестом");
   }
   auto real = FileSystem::system().open(path, mode);
   ++m_openFiles;
