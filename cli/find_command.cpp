@@ -40,26 +40,14 @@ class FindHost : public SearchHost {
   int m_progressWidth = 0;
 };
 
-const char* axisName(Axis axis) {
-  switch (axis) {
-    case Axis::X:
-      return "X";
-    case Axis::Y:
-      return "Y";
-    case Axis::Z:
-      return "Z";
-  }
-  return "?";
-}
-
 void printText(std::ostream& out, const SearchBounds& bounds, const std::vector<Match>& matches,
                int finalWidth) {
   TextTable box(
       {{"ось", Align::Left}, {"от", Align::Left}, {"биты"}, {"до", Align::Left}, {"биты"}});
   for (const Axis axis : {Axis::X, Axis::Y, Axis::Z}) {
     const AxisBounds& b = bounds.axes[static_cast<std::size_t>(axis)];
-    box.addRow({axisName(axis), formatValue(b.low), bitsText(b.low), formatValue(b.high),
-                bitsText(b.high)});
+    box.addRow({std::string(axisName(axis)), formatValue(b.low), bitsText(b.low),
+                formatValue(b.high), bitsText(b.high)});
   }
   box.print(out);
   out << "Найдено: " << matches.size() << '\n';
@@ -111,7 +99,7 @@ std::vector<Match> searchPass(const std::string& path, const OpenedFile& opened,
       case SearchOutcome::NotRun:
         throw UsageError("пустой текст поля поиска: окно в этом случае не ищет");
       case SearchOutcome::OutOfRange:
-        throw UsageError(std::string("граница поиска по оси ") + axisName(*result.axis) +
+        throw UsageError("граница поиска по оси " + std::string(axisName(*result.axis)) +
                          " вне диапазона float32: окно такой поиск не выполняет");
       case SearchOutcome::Failed:
         throw *result.error;

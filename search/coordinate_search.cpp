@@ -133,4 +133,16 @@ SearchResult searchNext(const std::string& path, const PartTable& table, const O
   return {.outcome = SearchOutcome::NotFound};
 }
 
+std::string_view axisName(Axis axis) noexcept {
+  switch (axis) {
+    case Axis::X:
+      return "X";
+    case Axis::Y:
+      return "Y";
+    case Axis::Z:
+      return "Z";
+  }
+  return "";
+}
+
 }  // namespace zelmora

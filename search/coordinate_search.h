@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/cache_error.h"
 #include "model/file_system.h"
@@ -73,6 +74,9 @@ enum class SearchOutcome {
 };
 
 enum class Axis { X, Y, Z };
+
+// "X", "Y" or "Z", as the search boxes are labelled.
+[[nodiscard]] std::string_view axisName(Axis axis) noexcept;
 
 struct SearchResult {
   SearchOutcome outcome = SearchOutcome::NotRun;

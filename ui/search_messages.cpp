@@ -7,18 +7,6 @@ namespace {
 
 constexpr std::string_view kBreak = "\r";
 
-std::string_view axisName(Axis axis) {
-  switch (axis) {
-    case Axis::X:
-      return "X";
-    case Axis::Y:
-      return "Y";
-    case Axis::Z:
-      return "Z";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string searchFailed(std::string_view path, const CacheError& error) {
