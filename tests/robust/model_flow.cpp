@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 
 #include "model/cache_error.h"
 #include "model/cache_file.h"
@@ -79,6 +80,16 @@ Selection selectPart(const std::string& path, const PartTable& table, std::int32
   return selection;
 }
 
+// Through a stream rather than std::filesystem::copy_file, whose copy gives up on EINTR and so
+// fails under the fuzzer's timer signal.
+void writeCopy(const std::string& copyPath, const std::string& bytes) {
+  std::ofstream out(copyPath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) {
+    throw std::runtime_error("cannot write the copy " + copyPath);
+  }
+}
+
 bool growthIsSmall(std::int32_t valueOffset, std::int32_t blockSize, std::int64_t length) {
   return std::int64_t{valueOffset} + blockSize <= length + kLargestGrowthSaved;
 }
@@ -86,7 +97,7 @@ bool growthIsSmall(std::int32_t valueOffset, std::int32_t blockSize, std::int64_
 void saveIntoCopy(const std::string& path, const std::string& copyPath, const PartEntry& part,
                   const Selection& selection, FlowReport& report) {
   const std::string original = readWholeFile(path);
-  std::filesystem::copy_file(path, copyPath, std::filesystem::copy_options::overwrite_existing);
+  writeCopy(copyPath, original);
   const auto length = static_cast<std::int64_t>(original.size());
   std::int64_t expectedLength = length;
 
