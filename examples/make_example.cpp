@@ -47,12 +47,12 @@ struct Site {
 };
 
 PartSpec part(const Site& site, int index) {
-  PartSpec spec{.name = codePage1251(site.name)};
-  for (std::size_t i = 0; i < spec.values.size(); ++i) {
-    spec.values[i] = static_cast<float>(index) + static_cast<float>(i) * 0.25f;
+  PartSpec described{.name = codePage1251(site.name)};
+  for (std::size_t i = 0; i < described.values.size(); ++i) {
+    described.values[i] = static_cast<float>(index) + static_cast<float>(i) * 0.25f;
   }
-  spec.values[0] = site.x;
-  spec.values[2] = site.z;
+  described.values[0] = site.x;
+  described.values[2] = site.z;
   for (const Place& place : site.objects) {
     ObjectSpec object{.name = codePage1251(place.name)};
     object.values = {site.x + place.x,
@@ -69,9 +69,9 @@ PartSpec part(const Site& site, int index) {
                      1.0f,
                      1.0f,
                      1.0f};
-    spec.objects.push_back(object);
+    described.objects.push_back(object);
   }
-  return spec;
+  return described;
 }
 
 }  // namespace

@@ -67,23 +67,23 @@ QPalette::ColorRole foregroundRole(ControlKind kind) {
 }
 
 // Every control states all its text colours, so a frame's dark red caption stays the frame's.
-QPalette controlPalette(const ControlSpec& spec, const QWidget& widget) {
+QPalette controlPalette(const ControlSpec& described, const QWidget& widget) {
   QPalette palette = QApplication::palette(&widget);
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
       palette.setColor(group, role, palette.color(group, role));
     }
   }
-  if (spec.ink == Ink::Default) {
+  if (described.ink == Ink::Default) {
     return palette;
   }
-  QColor colour = inkColour(spec.ink);
-  if (spec.kind == ControlKind::Rectangle) {
+  QColor colour = inkColour(described.ink);
+  if (described.kind == ControlKind::Rectangle) {
     palette.setColor(QPalette::Window, colour);
     return palette;
   }
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    palette.setColor(group, foregroundRole(spec.kind), colour);
+    palette.setColor(group, foregroundRole(described.kind), colour);
   }
   return palette;
 }
@@ -92,9 +92,9 @@ Qt::Alignment alignment(Align align) {
   return (align == Align::Centre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
-  const QString text = QString::fromStdString(spec.text);
-  switch (spec.kind) {
+QWidget* createControl(const ControlSpec& described, QWidget* parent) {
+  const QString text = QString::fromStdString(described.text);
+  switch (described.kind) {
     case ControlKind::Panel:
     case ControlKind::Rectangle: {
       auto* frame = new QFrame(parent);
@@ -109,14 +109,14 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::Label: {
       auto* label = new QLabel(text, parent);
       label->setTextFormat(Qt::PlainText);
-      label->setAlignment(alignment(spec.align));
+      label->setAlignment(alignment(described.align));
       return label;
     }
     case ControlKind::TextBox: {
       auto* box = new QLineEdit(text, parent);
-      box->setAlignment(alignment(spec.align));
-      if (spec.maxLength > 0) {
-        box->setMaxLength(spec.maxLength);
+      box->setAlignment(alignment(described.align));
+      if (described.maxLength > 0) {
+        box->setMaxLength(described.maxLength);
       }
       return box;
     }
@@ -160,20 +160,21 @@ FormControls buildForm(QWidget& client, QMenuBar& menuBar) {
   client.setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
 
   std::array<QWidget*, 4> containers{&client, nullptr, nullptr, nullptr};
-  for (const ControlSpec& spec : formLayout()) {
-    QWidget* widget = createControl(spec, containers[static_cast<std::size_t>(spec.container)]);
-    widget->setObjectName(QString::fromStdString(controlName(spec.name, spec.index)));
-    widget->setGeometry(twipsToPixels(spec.left), twipsToPixels(spec.top),
-                        twipsToPixels(spec.width), twipsToPixels(spec.height));
-    widget->setFont(formFont(spec.face));
-    widget->setPalette(controlPalette(spec, *widget));
-    if (spec.hidden) {
+  for (const ControlSpec& described : formLayout()) {
+    QWidget* widget =
+        createControl(described, containers[static_cast<std::size_t>(described.container)]);
+    widget->setObjectName(QString::fromStdString(controlName(described.name, described.index)));
+    widget->setGeometry(twipsToPixels(described.left), twipsToPixels(described.top),
+                        twipsToPixels(described.width), twipsToPixels(described.height));
+    widget->setFont(formFont(described.face));
+    widget->setPalette(controlPalette(described, *widget));
+    if (described.hidden) {
       widget->setVisible(false);
     }
-    if (spec.kind == ControlKind::Frame) {
-      Container self = spec.name == "Frame2"   ? Container::Frame2
-                       : spec.name == "Frame3" ? Container::Frame3
-                                               : Container::Frame4;
+    if (described.kind == ControlKind::Frame) {
+      Container self = described.name == "Frame2"   ? Container::Frame2
+                       : described.name == "Frame3" ? Container::Frame3
+                                                    : Container::Frame4;
       containers[static_cast<std::size_t>(self)] = widget;
     }
   }

@@ -90,8 +90,8 @@ CacheBuilder& CacheBuilder::header(std::string twelveBytes) {
   return *this;
 }
 
-CacheBuilder& CacheBuilder::part(PartSpec spec) {
-  m_parts.push_back(std::move(spec));
+CacheBuilder& CacheBuilder::part(PartSpec described) {
+  m_parts.push_back(std::move(described));
   return *this;
 }
 

@@ -34,7 +34,7 @@ class CacheBuilder {
   CacheBuilder();
 
   CacheBuilder& header(std::string twelveBytes);
-  CacheBuilder& part(PartSpec spec);
+  CacheBuilder& part(PartSpec described);
   // count parts named "part <k>", each with objectsEach objects named "object <j>" whose
   // values are distinct per part and object.
   CacheBuilder& parts(int count, int objectsEach);
