@@ -3,6 +3,7 @@
 #include "model/cache_error.h"
 #include "model/format.h"
 #include "model/offset.h"
+#include "model/record_name.h"
 
 namespace zelmora {
 
@@ -26,14 +27,7 @@ ObjectList listObjects(CacheFile& file, const PartTable& table, std::int32_t k) 
     }
     ObjectEntry object;
     object.size = size;
-    const std::int32_t nameLengthOffset = checkedAdd(recordOffset, format::kNameLengthFieldOffset);
-    object.nameLength = file.readInt32(nameLengthOffset);
-    if (object.nameLength < 0) {
-      throw CacheError::negativeNameLength(object.nameLength, nameLengthOffset);
-    }
-    const std::int32_t nameOffset = checkedAdd(recordOffset, format::kNameOffset);
-    object.name = file.readBytes(nameOffset, object.nameLength, format::kNameBytesHeld);
-    object.valueOffset = checkedAdd(nameOffset, object.nameLength);
+    readRecordName(file, recordOffset, object);
     recordOffset = checkedAdd(recordOffset, size);
     objects.push_back(std::move(object));
   }

@@ -6,6 +6,7 @@
 #include "model/cache_file.h"
 #include "model/format.h"
 #include "model/offset.h"
+#include "model/record_name.h"
 
 namespace zelmora {
 
@@ -48,14 +49,7 @@ PartTable loadPartTable(const std::string& path, FileSystem& fileSystem) {
     }
     PartEntry entry;
     entry.size = file.readInt32(recordOffset);
-    const std::int32_t nameLengthOffset = checkedAdd(recordOffset, format::kNameLengthFieldOffset);
-    entry.nameLength = file.readInt32(nameLengthOffset);
-    if (entry.nameLength < 0) {
-      throw CacheError::negativeNameLength(entry.nameLength, nameLengthOffset);
-    }
-    const std::int32_t nameOffset = checkedAdd(recordOffset, format::kNameOffset);
-    entry.name = file.readBytes(nameOffset, entry.nameLength, format::kNameBytesHeld);
-    entry.valueOffset = checkedAdd(nameOffset, entry.nameLength);
+    readRecordName(file, recordOffset, entry);
     recordOffset = checkedAdd(recordOffset, entry.size);
     entries.push_back(std::move(entry));
   }
