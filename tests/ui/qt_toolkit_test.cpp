@@ -19,14 +19,14 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
 #include "ui/editor_window.h"
-#include "ui/form_controls.h"
+#include "ui/form.h"
 #include "ui/qt_translation.h"
 
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::TempDir;
+using test::CacheBuilder;
+using test::TempDir;
 
 // The home and configuration folders the process sees, set before Qt starts.
 struct UserFolders {
