@@ -74,22 +74,26 @@ if [ -f "$desktop" ]; then
   [ "$status" -eq 124 ] || fail "Exec=$exec_line ended with status $status before the timeout"
 fi
 
+# Each page is read into a variable first: grep -q ends early, and under pipefail zcat's broken
+# pipe would fail the check.
 for page in "$man_page" "$window_man_page"; do
   [ -f "$page" ] || continue
   name=$(basename "$page")
   gzip -t "$page" || fail "$name is no valid gzip file"
-  warnings=$(zcat "$page" | groff -K utf8 -man -ww -z -Tutf8 2>&1)
+  source=$(zcat "$page")
+  warnings=$(groff -K utf8 -man -ww -z -Tutf8 <<<"$source" 2>&1)
   [ -z "$warnings" ] || fail "groff warns about $name: $warnings"
   if command -v man >/dev/null 2>&1; then
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man warns about $name: $warnings"
   fi
   for section in NAME SYNOPSIS DESCRIPTION FILES; do
-    zcat "$page" | grep -qx "\.SH \"\?$section\"\?" || fail "$name has no $section section"
+    grep -qx "\.SH \"\?$section\"\?" <<<"$source" || fail "$name has no $section section"
   done
 done
+cli_page=$(zcat "$man_page")
 for section in COMMANDS JSON "EXIT STATUS"; do
-  zcat "$man_page" | grep -qx "\.SH \"\?$section\"\?" || fail "zelmora-cli.1 has no $section section"
+  grep -qx "\.SH \"\?$section\"\?" <<<"$cli_page" || fail "zelmora-cli.1 has no $section section"
 done
 
 cli=$bin/zelmora-cli
@@ -101,8 +105,9 @@ if [ -x "$cli" ]; then
   commands=$(sed -n '/^Команды:$/,/^$/s/^  \([a-z]\+\) .*/\1/p' <<<"$help")
   [ -n "$commands" ] || fail "zelmora-cli --help lists no commands"
   for command_name in $commands; do
-    zcat "$man_page" | grep -qx "\.SS $command_name" || fail "man page lacks the command $command_name"
-    zcat "$man_page" | sed -n "/^\.SS $command_name\$/,/^\.S[SH] /p" | grep -qx '\.EX' ||
+    grep -qx "\.SS $command_name" <<<"$cli_page" || fail "man page lacks the command $command_name"
+    section=$(sed -n "/^\.SS $command_name\$/,/^\.S[SH] /p" <<<"$cli_page")
+    grep -qx '\.EX' <<<"$section" ||
       fail "the man page gives no example of $command_name"
   done
 

@@ -17,18 +17,26 @@ fail() {
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; echo "FAIL: cpack could not build the package" >&2; exit 1; }
 debs=("$work"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made no single .deb" >&2; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "FAIL: cpack made no single .deb" >&2
+  exit 1
+fi
 deb=${debs[0]}
 
+# Each field is read into a variable first: grep -q ends early, and under pipefail the writer's
+# broken pipe would fail the check.
 version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+package_version=$(dpkg-deb -f "$deb" Version)
+depends=$(dpkg-deb -f "$deb" Depends)
+description=$(dpkg-deb -f "$deb" Description)
 [ "$(dpkg-deb -f "$deb" Package)" = zelmora ] || fail "the package is not named zelmora"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
-  fail "package version $(dpkg-deb -f "$deb" Version) differs from the changelog's $version"
-dpkg-deb -f "$deb" Depends | grep -q 'qt6-translations-l10n' ||
+[ "$package_version" = "$version" ] ||
+  fail "package version $package_version differs from the changelog's $version"
+grep -q 'qt6-translations-l10n' <<<"$depends" ||
   fail "the package does not depend on Qt's translations"
-summary=$(dpkg-deb -f "$deb" Description | head -n 1)
+summary=${description%%$'\n'*}
 [[ $summary =~ ^[[:print:]]+$ ]] || fail "the description's summary is not plain English: $summary"
-dpkg-deb -f "$deb" Description | grep -qP '\p{Cyrillic}' || fail "the description has no Russian text"
+grep -qP '\p{Cyrillic}' <<<"$description" || fail "the description has no Russian text"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -42,8 +50,8 @@ if [ -f "$doc/changelog.gz" ]; then
     fail "the packed changelog is not the source's"
 fi
 if [ -f "$doc/copyright" ]; then
-  head -n 1 "$doc/copyright" |
-    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  [ "$(sed -n 1p "$doc/copyright")" = \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
     fail "copyright is not in DEP-5 form"
   for field in Files Copyright License; do
     grep -q "^$field: ." "$doc/copyright" || fail "copyright has no $field field"
