@@ -31,37 +31,29 @@ class PosixFile : public PlatformFile {
     return status.st_size;
   }
 
-  std::size_t readAt(std::int64_t offset, std::span<std::byte> buffer) override {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t got = ::pread(m_descriptor, buffer.data() + done, buffer.size() - done,
-                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-      if (got < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
+  std::size_t readSome(std::int64_t offset, std::span<std::byte> buffer) override {
+    for (;;) {
+      const ssize_t got =
+          ::pread(m_descriptor, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+      if (got >= 0) {
+        return static_cast<std::size_t>(got);
+      }
+      if (errno != EINTR) {
         throw CacheError::ioError("прочитать файл", offset, errnoText(errno));
       }
-      if (got == 0) {
-        break;
-      }
-      done += static_cast<std::size_t>(got);
     }
-    return done;
   }
 
-  void writeAt(std::int64_t offset, std::span<const std::byte> bytes) override {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t put = ::pwrite(m_descriptor, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-      if (put < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
+  std::size_t writeSome(std::int64_t offset, std::span<const std::byte> bytes) override {
+    for (;;) {
+      const ssize_t put =
+          ::pwrite(m_descriptor, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      if (put >= 0) {
+        return static_cast<std::size_t>(put);
+      }
+      if (errno != EINTR) {
         throw CacheError::ioError("записать в файл", offset, errnoText(errno));
       }
-      done += static_cast<std::size_t>(put);
     }
   }
 
@@ -101,6 +93,26 @@ class PosixFileSystem : public FileSystem {
 };
 
 }  // namespace
+
+std::size_t PlatformFile::readAt(std::int64_t offset, std::span<std::byte> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const std::size_t got =
+        readSome(offset + static_cast<std::int64_t>(done), buffer.subspan(done));
+    if (got == 0) {
+      break;
+    }
+    done += got;
+  }
+  return done;
+}
+
+void PlatformFile::writeAt(std::int64_t offset, std::span<const std::byte> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    done += writeSome(offset + static_cast<std::int64_t>(done), bytes.subspan(done));
+  }
+}
 
 FileSystem& FileSystem::system() {
   static PosixFileSystem fileSystem;
