@@ -97,9 +97,13 @@ class PosixFileSystem : public FileSystem {
 std::size_t PlatformFile::readAt(std::int64_t offset, std::span<std::byte> buffer) {
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const std::size_t got =
-        readSome(offset + static_cast<std::int64_t>(done), buffer.subspan(done));
+    const std::int64_t at = offset + static_cast<std::int64_t>(done);
+    const std::size_t got = readSome(at, buffer.subspan(done));
     if (got == 0) {
+      // Nothing came back: the end of the file, unless the platform says there are bytes here.
+      if (at < length()) {
+        throw CacheError::ioError("прочитать файл", at, "система не вернула ни одного байта");
+      }
       break;
     }
     done += got;
@@ -110,7 +114,12 @@ std::size_t PlatformFile::readAt(std::int64_t offset, std::span<std::byte> buffe
 void PlatformFile::writeAt(std::int64_t offset, std::span<const std::byte> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    done += writeSome(offset + static_cast<std::int64_t>(done), bytes.subspan(done));
+    const std::int64_t at = offset + static_cast<std::int64_t>(done);
+    const std::size_t put = writeSome(at, bytes.subspan(done));
+    if (put == 0) {
+      throw CacheError::ioError("записать в файл", at, "система не записала ни одного байта");
+    }
+    done += put;
   }
 }
 

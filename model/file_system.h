@@ -29,9 +29,10 @@ class PlatformFile {
   virtual void sync() = 0;
 
   // Reads up to buffer.size() bytes at offset and returns how many came back; fewer only
-  // when the file ends first.
+  // when the file ends first. A read that brings nothing before length() is an io-error.
   [[nodiscard]] std::size_t readAt(std::int64_t offset, std::span<std::byte> buffer);
-  // Writes all of bytes at offset; a write past the end extends the file.
+  // Writes all of bytes at offset; a write past the end extends the file. A write that puts
+  // no byte is an io-error.
   void writeAt(std::int64_t offset, std::span<const std::byte> bytes);
 };
 

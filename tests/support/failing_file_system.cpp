@@ -21,6 +21,9 @@ class FailingFile : public PlatformFile {
   }
 
   std::size_t readSome(std::int64_t offset, std::span<std::byte> buffer) override {
+    if (m_owner.makesNoProgress(FailingFileSystem::Call::Read)) {
+      return 0;
+    }
     if (m_owner.shouldFail(FailingFileSystem::Call::Read)) {
       throw CacheError::ioError("прочитать файл", offset, "сбой, вызванный тестом");
     }
@@ -28,6 +31,9 @@ class FailingFile : public PlatformFile {
   }
 
   std::size_t writeSome(std::int64_t offset, std::span<const std::byte> bytes) override {
+    if (m_owner.makesNoProgress(FailingFileSystem::Call::Write)) {
+      return 0;
+    }
     if (m_owner.shouldFail(FailingFileSystem::Call::Write)) {
       throw CacheError::ioError("записать в файл", offset, "сбой, вызванный тестом");
     }
