@@ -18,6 +18,8 @@ std::string_view kindName(CacheErrorKind kind) {
       return "negative-name-length";
     case CacheErrorKind::CapacityExceeded:
       return "capacity-exceeded";
+    case CacheErrorKind::RecordPastEnd:
+      return "record-past-end";
   }
   return "unknown";
 }
@@ -63,6 +65,14 @@ CacheError CacheError::capacityExceeded(std::string_view what, int capacity) {
   return {CacheErrorKind::CapacityExceeded,
           "превышена ёмкость: больше " + std::to_string(capacity) + " " + std::string(what),
           capacity};
+}
+
+CacheError CacheError::recordPastEnd(std::int64_t offset, std::int64_t length) {
+  return {CacheErrorKind::RecordPastEnd,
+          "запись лежит за концом файла: её значения начинаются по смещению " +
+              std::to_string(offset) + ", а длина файла " + std::to_string(length) +
+              " байт; ничего не записано",
+          offset};
 }
 
 }  // namespace zelmora

@@ -16,6 +16,7 @@ enum class CacheErrorKind {
   IoError,
   NegativeNameLength,
   CapacityExceeded,
+  RecordPastEnd,
 };
 
 // A stable lower-case name for the kind ("cannot-open", "io-error", ...), for scripts.
@@ -36,6 +37,8 @@ class CacheError : public std::runtime_error {
                                           std::string_view reason);
   [[nodiscard]] static CacheError negativeNameLength(std::int32_t length, std::int64_t offset);
   [[nodiscard]] static CacheError capacityExceeded(std::string_view what, int capacity);
+  // A save whose first slot lies at offset, past the end of a file of length bytes.
+  [[nodiscard]] static CacheError recordPastEnd(std::int64_t offset, std::int64_t length);
 
  private:
   CacheErrorKind m_kind;

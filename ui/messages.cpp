@@ -61,6 +61,8 @@ std::string cacheErrorReason(const CacheError& error) {
       return "отрицательная длина имени" + atOffset(error) + ".";
     case CacheErrorKind::CapacityExceeded:
       return "записей больше, чем помещается в список.";
+    case CacheErrorKind::RecordPastEnd:
+      return "запись лежит за концом файла" + atOffset(error) + ".";
   }
   return "неизвестная ошибка.";
 }
@@ -90,7 +92,7 @@ std::string textNotConverted(std::string_view box, std::string_view text, bool n
 std::string saveFailed(std::string_view path, const CacheError& error) {
   std::string message = "Не удалось сохранить изменения в файл." + std::string(kBreak) +
                         "Файл: " + std::string(path) + details(error) + std::string(kBreak);
-  if (error.kind() == CacheErrorKind::CannotOpen) {
+  if (error.kind() == CacheErrorKind::CannotOpen || error.kind() == CacheErrorKind::RecordPastEnd) {
     return message + "Ничего не сохранено.";
   }
   return message + "Значения, записанные до ошибки, остались в файле.";
