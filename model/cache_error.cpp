@@ -24,12 +24,17 @@ std::string_view kindName(CacheErrorKind kind) {
   return "unknown";
 }
 
-CacheError::CacheError(CacheErrorKind kind, std::string message, std::optional<std::int64_t> where)
-    : std::runtime_error(std::move(message)), m_kind(kind), m_where(where) {}
+CacheError::CacheError(CacheErrorKind kind, std::string message, std::optional<std::int64_t> where,
+                       std::string reason)
+    : std::runtime_error(std::move(message)),
+      m_kind(kind),
+      m_where(where),
+      m_reason(std::move(reason)) {}
 
 CacheError CacheError::cannotOpen(std::string_view path, std::string_view reason) {
   return {CacheErrorKind::CannotOpen,
-          "не удаётся открыть «" + std::string(path) + "»: " + std::string(reason)};
+          "не удаётся открыть «" + std::string(path) + "»: " + std::string(reason), std::nullopt,
+          std::string(reason)};
 }
 
 CacheError CacheError::negativeOffset(std::int64_t offset) {
@@ -51,7 +56,7 @@ CacheError CacheError::ioError(std::string_view operation, std::int64_t offset,
   return {CacheErrorKind::IoError,
           "не удалось " + std::string(operation) + " (смещение " + std::to_string(offset) +
               "): " + std::string(reason),
-          offset};
+          offset, std::string(reason)};
 }
 
 CacheError CacheError::negativeNameLength(std::int32_t length, std::int64_t offset) {

@@ -24,11 +24,15 @@ enum class CacheErrorKind {
 
 class CacheError : public std::runtime_error {
  public:
-  CacheError(CacheErrorKind kind, std::string message, std::optional<std::int64_t> where = {});
+  CacheError(CacheErrorKind kind, std::string message, std::optional<std::int64_t> where = {},
+             std::string reason = {});
 
   [[nodiscard]] CacheErrorKind kind() const noexcept { return m_kind; }
   // The offset or count the failure is about, when it has one.
   [[nodiscard]] std::optional<std::int64_t> where() const noexcept { return m_where; }
+  // The system's own words for a failed open or platform call (its strerror text), empty for
+  // a failure the file's records make.
+  [[nodiscard]] const std::string& reason() const noexcept { return m_reason; }
 
   [[nodiscard]] static CacheError cannotOpen(std::string_view path, std::string_view reason);
   [[nodiscard]] static CacheError negativeOffset(std::int64_t offset);
@@ -43,6 +47,7 @@ class CacheError : public std::runtime_error {
  private:
   CacheErrorKind m_kind;
   std::optional<std::int64_t> m_where;
+  std::string m_reason;
 };
 
 }  // namespace zelmora

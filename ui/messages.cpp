@@ -1,7 +1,10 @@
 #include "ui/messages.h"
 
+#include <libintl.h>
+
 #include <QByteArray>
 #include <QFile>
+#include <clocale>
 #include <string>
 
 namespace zelmora {
@@ -48,15 +51,20 @@ std::string pathForDisplay(const std::string& path) {
 }
 
 std::string cacheErrorReason(const CacheError& error) {
+  const std::string& system = error.reason();
   switch (error.kind()) {
     case CacheErrorKind::CannotOpen:
+      if (!system.empty()) {
+        return "файл не открывается: " + system + ".";
+      }
       return "файл не открывается: его нет, к нему нет доступа или это не обычный файл.";
     case CacheErrorKind::NegativeOffset:
       return "поле размера указывает за начало файла" + atOffset(error) + ".";
     case CacheErrorKind::OffsetOverflow:
       return "смещение выходит за первые 2 ГБ файла" + atOffset(error) + ".";
     case CacheErrorKind::IoError:
-      return "система отказала в чтении или записи" + atOffset(error) + ".";
+      return "система отказала в чтении или записи" + atOffset(error) +
+             (system.empty() ? "" : ": " + system) + ".";
     case CacheErrorKind::NegativeNameLength:
       return "отрицательная длина имени" + atOffset(error) + ".";
     case CacheErrorKind::CapacityExceeded:
@@ -65,6 +73,11 @@ std::string cacheErrorReason(const CacheError& error) {
       return "запись лежит за концом файла" + atOffset(error) + ".";
   }
   return "неизвестная ошибка.";
+}
+
+void useSystemMessageLanguage() {
+  std::setlocale(LC_MESSAGES, "");
+  bind_textdomain_codeset("libc", "UTF-8");
 }
 
 std::string partReadFailed(ReadStep step, std::string_view partName, std::string_view path,
