@@ -138,7 +138,10 @@ void EditorWindow::openFlow() {
   OpenedFile opened;
   try {
     opened = openFile(path, m_fileSystem);
-  } catch (const CacheError&) {
+  } catch (const CacheError& error) {
+    // Nothing changed: the window and the next save still belong to the file open before.
+    showError(openFailed(pathForDisplay(path), error,
+                         m_fileLoaded ? pathForDisplay(m_state.path) : std::string()));
     return;
   }
 

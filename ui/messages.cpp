@@ -80,6 +80,16 @@ void useSystemMessageLanguage() {
   bind_textdomain_codeset("libc", "UTF-8");
 }
 
+std::string openFailed(std::string_view path, const CacheError& error,
+                       std::string_view openBefore) {
+  const std::string message = "Не удалось открыть файл." + std::string(kBreak) +
+                              "Файл: " + std::string(path) + details(error) + std::string(kBreak);
+  if (openBefore.empty()) {
+    return message + "Ни один файл не открыт.";
+  }
+  return message + "Открытым остаётся прежний файл: " + std::string(openBefore) + ".";
+}
+
 std::string partReadFailed(ReadStep step, std::string_view partName, std::string_view path,
                            const CacheError& error) {
   return readFailed(step, "Часть", "части", partName, path, error);

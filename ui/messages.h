@@ -25,6 +25,11 @@ inline const QString kErrorTitle = QStringLiteral("Ошибка");
 // messages show them. main() calls it once, after the application is made.
 void useSystemMessageLanguage();
 
+// The open flow could not load the file at path; the window still shows the file at openBefore,
+// or no file when openBefore is empty.
+[[nodiscard]] std::string openFailed(std::string_view path, const CacheError& error,
+                                     std::string_view openBefore);
+
 // A part or object selection that could not show what was asked for.
 [[nodiscard]] std::string partReadFailed(ReadStep step, std::string_view partName,
                                          std::string_view path, const CacheError& error);
