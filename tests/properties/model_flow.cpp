@@ -177,6 +177,16 @@ void searchUntilAPassEnds(const std::string& path, const PartTable& table,
       }
       continue;
     }
+    if (result.outcome == SearchOutcome::Failed && result.part >= 0) {
+      // A damaged part or object of a match: the click ends there and the next goes on.
+      const bool movedOn = cursor.partIndex > result.part ||
+                           (cursor.partIndex == result.part && cursor.objectIndex > result.object);
+      if (!movedOn) {
+        report.broken.push_back("a failed selection left the cursor at its match");
+        return;
+      }
+      continue;
+    }
     if (result.outcome == SearchOutcome::Failed) {
       report.broken.push_back("the search failed on a readable file");
     } else if (result.outcome == SearchOutcome::NotFound && !(cursor == SearchCursor{})) {
