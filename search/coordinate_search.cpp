@@ -77,20 +77,18 @@ std::optional<SearchResult> walkEntry(CacheFile& file, const SearchBounds& bound
     cursor.objectOffset = offset;
     bool selected = false;
     try {
-      // Later objects of an entry whose part has no row cannot have one either.
-      if (!host.selectPart(k)) {
-        return std::nullopt;
-      }
+      selected = host.selectPart(k);
     } catch (const CacheError& error) {
       // Every later match of the entry would list the part through the same failed reads.
       cursor = {.partIndex = k + 1, .objectIndex = 0, .objectOffset = 0};
       return SearchResult{.outcome = SearchOutcome::Failed, .part = k, .object = j, .error = error};
     }
     try {
-      selected = host.selectObject(j);
+      selected = selected && host.selectObject(j);
     } catch (const CacheError& error) {
       return SearchResult{.outcome = SearchOutcome::Failed, .part = k, .object = j, .error = error};
     }
+    // Later objects of an entry whose part or object has no row cannot have one either.
     if (!selected) {
       return std::nullopt;
     }
