@@ -75,8 +75,8 @@ CacheError CacheError::capacityExceeded(std::string_view what, int capacity) {
 CacheError CacheError::recordPastEnd(std::int64_t offset, std::int64_t length) {
   return {CacheErrorKind::RecordPastEnd,
           "запись лежит за концом файла: её значения начинаются по смещению " +
-              std::to_string(offset) + ", а длина файла " + std::to_string(length) +
-              " байт; ничего не записано",
+              std::to_string(offset) + ", а файл кончается на смещении " + std::to_string(length) +
+              "; ничего не записано",
           offset};
 }
 
