@@ -1,6 +1,7 @@
 #include "cli/json_stream.h"
 
-#include <bit>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "cli/bits_text.h"
@@ -49,6 +50,28 @@ Sequence sequenceAt(std::string_view bytes) {
   return {length, true};
 }
 
+// The texts of the three members of a value.
+struct ValueTexts {
+  std::string bits;
+  std::string text;
+  std::string number;  // "null" for NaN and the infinities
+};
+
+ValueTexts valueTexts(float value) {
+  if (!std::isfinite(value)) {
+    return {bitsText(value), formatValue(value), "null"};
+  }
+  // formatValue is this text with the decimal comma; one conversion serves both.
+  std::string number = shortestDecimal(value);
+  std::string text = number;
+  std::ranges::replace(text, '.', ',');
+  if (value == 0 && std::signbit(value)) {
+    // "-0" reads as the integer 0 in parsers that keep integers apart, and loses its sign.
+    number = "-0.0";
+  }
+  return {bitsText(value), std::move(text), std::move(number)};
+}
+
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const Sequence sequence = sequenceAt(bytes.substr(i));
@@ -71,6 +94,18 @@ std::string validUtf8(std::string_view bytes) {
     i += sequence.length;
   }
   return text;
+}
+
+void JsonWriter::Buffer::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (m_used == m_bytes.size()) {
+      Flush();
+    }
+    const std::size_t part = std::min(bytes.size(), m_bytes.size() - m_used);
+    std::copy_n(bytes.data(), part, m_bytes.data() + m_used);
+    m_used += part;
+    bytes.remove_prefix(part);
+  }
 }
 
 void JsonWriter::Buffer::Flush() {
@@ -134,9 +169,13 @@ JsonWriter& JsonWriter::floatValue(float value) {
   if (!std::isfinite(value)) {
     return null();
   }
-  // "-0" reads as the integer 0 in parsers that keep integers apart, and loses its sign.
-  const std::string text = value == 0 && std::signbit(value) ? "-0.0" : shortestDecimal(value);
-  m_writer.RawValue(text.data(), text.size(), rapidjson::kNumberType);
+  return raw(valueTexts(value).number, rapidjson::kNumberType);
+}
+
+JsonWriter& JsonWriter::raw(std::string_view json, rapidjson::Type type) {
+  // The writer places the separator and counts the value; the bytes go in one copy.
+  m_writer.RawValue(json.data(), 0, type);
+  m_buffer.append(json);
   return *this;
 }
 
@@ -151,9 +190,34 @@ void JsonWriter::finish() {
 }
 
 void writeValueFields(JsonWriter& json, float value) {
-  json.key("bits").string(bitsText(value));
-  json.key("text").string(formatValue(value));
-  json.key("value").floatValue(value);
+  const ValueTexts texts = valueTexts(value);
+  json.key("bits").string(texts.bits);
+  json.key("text").string(texts.text);
+  json.key("value").raw(texts.number,
+                        std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
+}
+
+void writeSlotValue(JsonWriter& json, int slot, float value) {
+  // Hex digits and value texts need no escaping, so the object is written as it stands, built
+  // on the stack: a large document has millions of them.
+  const ValueTexts texts = valueTexts(value);
+  std::array<char, 128> object{};
+  std::size_t used = 0;
+  const auto put = [&](std::string_view part) {
+    std::copy_n(part.data(), part.size(), object.data() + used);
+    used += part.size();
+  };
+  put("{\"slot\":");
+  used = static_cast<std::size_t>(
+      std::to_chars(object.data() + used, object.data() + object.size(), slot).ptr - object.data());
+  put(",\"bits\":\"");
+  put(texts.bits);
+  put("\",\"text\":\"");
+  put(texts.text);
+  put("\",\"value\":");
+  put(texts.number);
+  put("}");
+  json.raw(std::string_view(object.data(), used), rapidjson::kObjectType);
 }
 
 }  // namespace zelmora::cli

@@ -42,6 +42,9 @@ class JsonWriter {
   // The float as a JSON number that reads back to the same float32 (its shortest decimal
   // text, "-0.0" for negative zero), or null for NaN and the infinities.
   JsonWriter& floatValue(float value);
+  // json, which the caller has made one valid JSON value of that type, as the next value; for
+  // the many small values of a large document. Not for a key.
+  JsonWriter& raw(std::string_view json, rapidjson::Type type);
 
   // Passes what is buffered on to the stream; the stream's exceptions reach the caller.
   void flush();
@@ -62,6 +65,7 @@ class JsonWriter {
       m_bytes[m_used++] = c;
     }
     void Flush();
+    void append(std::string_view bytes);
 
    private:
     std::ostream& m_out;
@@ -76,5 +80,9 @@ class JsonWriter {
 // The members "bits" (8 hex digits), "text" (as the value boxes show it) and "value" (a number
 // or null) of one float, written into the object that is open.
 void writeValueFields(JsonWriter& json, float value);
+
+// {"slot": slot, "bits", "text", "value"} as the next value, the members as writeValueFields
+// writes them.
+void writeSlotValue(JsonWriter& json, int slot, float value);
 
 }  // namespace zelmora::cli

@@ -9,9 +9,7 @@ namespace zelmora::cli {
 void writeValues(JsonWriter& json, std::span<const float> values) {
   json.beginArray();
   for (std::size_t i = 0; i < values.size(); ++i) {
-    json.beginObject().key("slot").number(static_cast<std::int64_t>(i));
-    writeValueFields(json, values[i]);
-    json.endObject();
+    writeSlotValue(json, static_cast<int>(i), values[i]);
   }
   json.endArray();
 }
