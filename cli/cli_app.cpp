@@ -46,6 +46,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   addFindCommand(app, invocation);
   addSetCommand(app, invocation);
   addDumpCommand(app, invocation);
+  addMapCommand(app, invocation);
 
   try {
     app.parse(argc, argv);
@@ -55,7 +56,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     }
     if (app.get_subcommands().empty()) {
       err << "zelmora-cli: нет команды или неизвестная команда; команды: parts, objects, values, "
-             "find, set, dump\n";
+             "find, set, dump, map\n";
     } else {
       err << "zelmora-cli: " << error.what() << '\n';
     }

@@ -1,0 +1,36 @@
+#include "cli/map_reading.h"
+
+#include <numeric>
+
+#include "cli/model_flow.h"
+#include "model/display_name.h"
+
+namespace zelmora::cli {
+
+MapReading::MapReading(std::string path) : m_path(std::move(path)) {
+  OpenedFile opened = openFlow(m_path);
+  m_table = std::move(opened.table);
+  m_counts = std::move(opened.counts);
+}
+
+std::int32_t MapReading::partCount() const noexcept {
+  return m_table.partCount();
+}
+
+std::int64_t MapReading::countedObjects() const noexcept {
+  return std::accumulate(m_counts.begin(), m_counts.end(), std::int64_t{0});
+}
+
+std::int32_t MapReading::searchedObjects(std::int32_t k) const {
+  return m_counts.at(static_cast<std::size_t>(k));
+}
+
+std::string MapReading::partName(std::int32_t k) const {
+  return displayName(m_table.entry(k).name);
+}
+
+std::vector<ObjectValues> MapReading::objectValues(std::int32_t k) const {
+  return dumpPart(m_path, m_table, k).objectValues;
+}
+
+}  // namespace zelmora::cli
