@@ -149,6 +149,7 @@ struct Collected {
 };
 
 // Part after part; a part whose objects cannot be read is named on stderr and left out.
+// Throws CacheError when the file cannot be opened again.
 Collected collect(const MapReading& reading, const Request& request) {
   const PlaneSlots drawnSlots = planeSlots(request.plane);
   Collected collected;
@@ -158,6 +159,10 @@ Collected collect(const MapReading& reading, const Request& request) {
     try {
       objects = reading.objectValues(k);
     } catch (const CacheError& error) {
+      // A file that no longer opens is the file's failure, not one part's.
+      if (error.kind() == CacheErrorKind::CannotOpen) {
+        throw;
+      }
       std::cerr << "zelmora-cli: часть " << k << " не прочитана, на карте её нет: " << error.what()
                 << '\n';
       collected.damagedParts.push_back(k);
@@ -252,11 +257,12 @@ void printSummary(std::ostream& out, bool json, const std::string& output,
 void run(const Arguments& arguments, bool json, std::ostream& out) {
   const Request request = checked(arguments);
   const MapReading reading(arguments.path);
-  if (request.part && *request.part >= reading.partCount()) {
-    throw UsageError("--part: части " + *arguments.part + " нет в файле" +
-                     (reading.partCount() == 0
-                          ? std::string(", в нём нет частей")
-                          : ", номер части от 0 до " + std::to_string(reading.partCount() - 1)));
+  if (request.part) {
+    try {
+      reading.checkPart(*request.part);
+    } catch (const UsageError& error) {
+      throw UsageError(std::string("--part: ") + error.what());
+    }
   }
   const Collected collected = collect(reading, request);
   MapPicture picture{.size = request.size,

@@ -2,13 +2,15 @@
 
 #include <numeric>
 
-#include "cli/model_flow.h"
+#include "actions/open_file.h"
+#include "actions/selection.h"
+#include "cli/index_check.h"
 #include "model/display_name.h"
 
 namespace zelmora::cli {
 
 MapReading::MapReading(std::string path) : m_path(std::move(path)) {
-  OpenedFile opened = openFlow(m_path);
+  OpenedFile opened = openFile(m_path);
   m_table = std::move(opened.table);
   m_counts = std::move(opened.counts);
 }
@@ -25,12 +27,17 @@ std::int32_t MapReading::searchedObjects(std::int32_t k) const {
   return m_counts.at(static_cast<std::size_t>(k));
 }
 
+void MapReading::checkPart(std::int64_t k) const {
+  cli::checkPart(m_table, k);
+}
+
 std::string MapReading::partName(std::int32_t k) const {
   return displayName(m_table.entry(k).name);
 }
 
 std::vector<ObjectValues> MapReading::objectValues(std::int32_t k) const {
-  return dumpPart(m_path, m_table, k).objectValues;
+  const SelectedPart part = selectPart(m_path, m_table, k);
+  return readObjects(m_path, part.objects);
 }
 
 }  // namespace zelmora::cli

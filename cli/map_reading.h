@@ -22,6 +22,8 @@ class MapReading {
   [[nodiscard]] std::int64_t countedObjects() const noexcept;
   // How many of part k's first objects the coordinate search walks.
   [[nodiscard]] std::int32_t searchedObjects(std::int32_t k) const;
+  // UsageError unless 0 <= k < partCount().
+  void checkPart(std::int64_t k) const;
   // Part k's name as the window's list shows it, in UTF-8.
   [[nodiscard]] std::string partName(std::int32_t k) const;
   // The values of every object listed in part k, 0 <= k < partCount(). Throws CacheError.
