@@ -96,7 +96,8 @@ MapLayout layoutMap(const MapPicture& picture) {
   const int titleTop = font / 2;
   const QRect title(font, titleTop, width - 2 * font, font * 2);
   const QRect note(font, title.bottom() + 1, width - 2 * font, font * 3 / 2);
-  const int plotTop = note.bottom() + 1 + font;
+  // Room for the name of the axis that runs up, between the note and the plot.
+  const int plotTop = note.bottom() + 1 + font * 2;
   const int left = std::max(width * 11 / 100, font * 9);
   const int right = colours.legend.empty()
                         ? font * 2

@@ -1,6 +1,7 @@
 #include "cli/map/output_device.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,13 +17,15 @@ OutputDevice::OutputDevice(std::string path) : m_path(std::move(path)) {
     throw CacheError(CacheErrorKind::IoError,
                      "не удаётся записать картинку в " + m_path + ": " + std::strerror(errno));
   }
+  struct stat status {};
+  m_removable = ::fstat(m_descriptor, &status) == 0 && S_ISREG(status.st_mode);
   QIODevice::open(QIODevice::WriteOnly);
 }
 
 OutputDevice::~OutputDevice() {
   if (m_descriptor >= 0) {
     ::close(m_descriptor);
-    ::unlink(m_path.c_str());
+    removeFile();
   }
 }
 
@@ -38,8 +41,14 @@ void OutputDevice::finish() {
   }
 }
 
+void OutputDevice::removeFile() const {
+  if (m_removable) {
+    ::unlink(m_path.c_str());
+  }
+}
+
 void OutputDevice::fail(int error) {
-  ::unlink(m_path.c_str());
+  removeFile();
   throw CacheError(CacheErrorKind::IoError,
                    "не удаётся записать картинку в " + m_path + ": " + std::strerror(error));
 }

@@ -16,7 +16,7 @@ class OutputDevice : public QIODevice {
   OutputDevice& operator=(const OutputDevice&) = delete;
 
   // Closes the file. Throws CacheError (io-error) naming the file when any write or the close
-  // failed, and removes the file then.
+  // failed, and removes the file then; the file is removed too when finish is never called.
   void finish();
 
  protected:
@@ -24,11 +24,14 @@ class OutputDevice : public QIODevice {
   qint64 writeData(const char* data, qint64 size) override;
 
  private:
+  // Only a regular file is removed: an output such as a device stays where it is.
+  void removeFile() const;
   [[noreturn]] void fail(int error);
 
   std::string m_path;
   int m_descriptor = -1;
   int m_error = 0;
+  bool m_removable = false;
 };
 
 }  // namespace zelmora::cli

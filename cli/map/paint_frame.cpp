@@ -83,8 +83,9 @@ void paintAxes(QPainter& painter, const MapPicture& picture, const MapLayout& la
   painter.drawText(QRectF(left, bottom + font * 2, plot.width(), font * 1.8), Qt::AlignCenter,
                    acrossName);
   const QString upName = "↑ " + QString::fromUtf8(verticalName(picture.plane));
-  painter.drawText(QRectF(left - font * 5, top - font * 1.6, font * 10, font * 1.5),
-                   Qt::AlignHCenter | Qt::AlignBottom, upName);
+  painter.drawText(
+      QRectF(left - font * 5, layout.note.bottom() + 1, font * 10, top - layout.note.bottom() - 2),
+      Qt::AlignHCenter | Qt::AlignBottom, upName);
 }
 
 void paintLegend(QPainter& painter, const MapLayout& layout) {
