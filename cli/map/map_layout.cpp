@@ -12,6 +12,7 @@ constexpr double kPadding = 0.05;  // of the points' span, on each side
 constexpr int kLargeDiscPoints = 2000;
 constexpr int kSmallDiscPoints = 100000;
 constexpr double kLegendShare = 0.22;  // of the picture width
+constexpr double kDigitWidth = 0.64;   // of the font's pixel size, for the tick labels' font
 
 PlaneExtent joined(PlaneExtent a, const PlaneExtent& b) {
   return {std::min(a.hLow, b.hLow), std::max(a.hHigh, b.hHigh), std::min(a.vLow, b.vLow),
@@ -85,6 +86,23 @@ Colouring colouring(const MapPicture& picture) {
   return result;
 }
 
+// The smallest round step whose labels, the widest of them side by side, leave a gap of two
+// characters' room between them on the horizontal axis.
+double tickStep(const PlaneFrame& frame, int font) {
+  const PlaneExtent& shown = frame.visible();
+  const double span = shown.hHigh - shown.hLow;
+  double step = roundStep(span, 2);
+  for (int ticks = frame.plot().width() / (font * 3); ticks > 2; --ticks) {
+    step = roundStep(span, ticks);
+    const std::size_t characters =
+        std::max(tickLabel(shown.hLow, step).size(), tickLabel(shown.hHigh, step).size());
+    if (step * frame.scale() >= (static_cast<double>(characters) * kDigitWidth + 2) * font) {
+      break;
+    }
+  }
+  return step;
+}
+
 }  // namespace
 
 MapLayout layoutMap(const MapPicture& picture) {
@@ -111,14 +129,12 @@ MapLayout layoutMap(const MapPicture& picture) {
   }
 
   const PlaneFrame frame(shownExtent(picture), plot);
-  const double span = frame.visible().hHigh - frame.visible().hLow;
-  const int maxTicks = std::max(2, plot.width() / (font * 8));
   return {.fontPixels = font,
           .title = title,
           .note = note,
           .plot = plot,
           .frame = frame,
-          .tickStep = roundStep(span, maxTicks),
+          .tickStep = tickStep(frame, font),
           .pointRadius = pointRadius(picture.points->points().size()),
           .legend = legend,
           .legendEntries = std::move(colours.legend),
