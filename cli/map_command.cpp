@@ -194,12 +194,14 @@ std::optional<MapBox> boxOf(const Request& request) {
 // Fonts need a QGuiApplication. Only this command makes one, and always on the offscreen
 // platform, so that no display is ever needed whatever the environment says.
 void drawAndWrite(const MapPicture& picture, const Request& request, const std::string& output) {
+  // The application takes the platform options out of these, so they are made afresh for each
+  // one, and outlive it.
+  char name[] = "zelmora-cli";
+  char platformOption[] = "-platform";
+  char platform[] = "offscreen";
+  char* argv[] = {name, platformOption, platform, nullptr};
+  int argc = 3;
   std::optional<QGuiApplication> application;
-  static int argc = 3;
-  static char name[] = "zelmora-cli";
-  static char platformOption[] = "-platform";
-  static char platform[] = "offscreen";
-  static char* argv[] = {name, platformOption, platform, nullptr};
   if (QGuiApplication::instance() == nullptr) {
     // Qt's own notes on the environment (no runtime folder and the like) are no concern of a
     // user drawing a map; its critical messages still reach stderr.

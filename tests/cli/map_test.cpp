@@ -361,7 +361,10 @@ TEST_P(MapUsage, IsRefusedWithExitTwoNamingTheArgument) {
   const TempDir folder;
   const std::string path = folder.write("cache.bin", twoPlaces().bytes());
   std::vector<std::string> arguments = {"map", path};
-  arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+  for (const std::string& option : GetParam().options) {
+    // Pictures go to the test's folder, where the check below looks for them.
+    arguments.push_back(option.starts_with("m.") ? (folder.path() / option).string() : option);
+  }
   const CliResult result = runCli(arguments);
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
@@ -398,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MapCommand, FileFailuresExitOne) {
   const TempDir folder;
   const std::string path = folder.write("cache.bin", twoPlaces().bytes());
-  const CliResult missing = runCli({"map", (folder.path() / "absent.bin").string(), "-o", "m.png"});
+  const CliResult missing = runCli(
+      {"map", (folder.path() / "absent.bin").string(), "-o", (folder.path() / "m.png").string()});
   EXPECT_EQ(missing.status, 1);
 
   const std::string unwritable = (folder.path() / "no folder" / "m.png").string();
