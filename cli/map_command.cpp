@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cli/address.h"
 #include "cli/command.h"
-#include "cli/json_values.h"
+#include "cli/json_stream.h"
 #include "cli/map/map_layout.h"
 #include "cli/map/map_points.h"
 #include "cli/map/map_texts.h"
@@ -32,14 +33,12 @@ namespace {
 constexpr int kMinWidth = 160;
 constexpr int kMinHeight = 120;
 constexpr int kMaxSide = 8192;
-// More digits than any part number can have.
-constexpr std::size_t kPartDigits = 9;
 
 enum class PictureFormat { Png, Svg };
 
 struct Arguments {
   std::string path;
-  std::string output;
+  std::optional<std::string> output;
   std::string plane = "xz";
   std::optional<std::string> part;
   std::optional<std::string> mark;
@@ -50,7 +49,7 @@ struct Request {
   PictureFormat format = PictureFormat::Png;
   Plane plane = Plane::XZ;
   QSize size;
-  std::optional<std::int64_t> part;
+  std::optional<std::int32_t> part;
   std::optional<SearchBounds> mark;
 };
 
@@ -93,14 +92,6 @@ QSize sizeOf(const std::string& text) {
   return {w, h};
 }
 
-std::int64_t partOf(const std::string& text) {
-  if (!allDigits(text)) {
-    throw UsageError("--part: ожидается номер части из десятичных цифр, получено «" + text + "»");
-  }
-  // A longer number names no part; it is refused with the file's range once the file is open.
-  return text.size() > kPartDigits ? std::numeric_limits<std::int64_t>::max() : std::stoll(text);
-}
-
 // The four texts as the search boxes would hold them, read by the search's own bounds.
 SearchBounds markOf(const std::string& text) {
   std::vector<std::string> fields(1);
@@ -114,8 +105,8 @@ SearchBounds markOf(const std::string& text) {
   if (fields.size() != 4 || std::any_of(fields.begin(), fields.end(),
                                         [](const std::string& field) { return field.empty(); })) {
     throw UsageError(
-        "--mark: ожидается X,Y,Z,TOL — четыре непустых числа через запятую, с десятичной точкой, "
-        "получено «" +
+        "--mark: ожидается X,Y,Z,ПОГРЕШНОСТЬ — четыре непустых числа через запятую, с "
+        "десятичной точкой, получено «" +
         text + "»");
   }
   const std::variant<SearchBounds, Axis> bounds =
@@ -132,10 +123,13 @@ Request checked(const Arguments& arguments) {
   if (!plane) {
     throw UsageError("--plane: ожидается xz, xy или zy, получено «" + arguments.plane + "»");
   }
+  if (!arguments.output) {
+    throw UsageError("-o: не указано, куда писать картинку: -o OUT.png или -o OUT.svg");
+  }
   Request request{
-      .format = formatOf(arguments.output), .plane = *plane, .size = sizeOf(arguments.size)};
+      .format = formatOf(*arguments.output), .plane = *plane, .size = sizeOf(arguments.size)};
   if (arguments.part) {
-    request.part = partOf(*arguments.part);
+    request.part = parseIndex(*arguments.part, "--part");
   }
   if (arguments.mark) {
     request.mark = markOf(*arguments.mark);
@@ -148,9 +142,9 @@ struct Collected {
   std::vector<std::int32_t> damagedParts;
 };
 
-// Part after part; a part whose objects cannot be read is named on stderr and left out.
+// Part after part; a part whose objects cannot be read is named on err and left out.
 // Throws CacheError when the file cannot be opened again.
-Collected collect(const MapReading& reading, const Request& request) {
+Collected collect(const MapReading& reading, const Request& request, std::ostream& err) {
   const PlaneSlots drawnSlots = planeSlots(request.plane);
   Collected collected;
   collected.points.reserve(static_cast<std::size_t>(reading.countedObjects()));
@@ -163,8 +157,8 @@ Collected collect(const MapReading& reading, const Request& request) {
       if (error.kind() == CacheErrorKind::CannotOpen) {
         throw;
       }
-      std::cerr << "zelmora-cli: часть " << k << " не прочитана, на карте её нет: " << error.what()
-                << '\n';
+      err << "zelmora-cli: часть " << k << " не прочитана, на карте её нет: " << error.what()
+          << '\n';
       collected.damagedParts.push_back(k);
       continue;
     }
@@ -191,9 +185,37 @@ std::optional<MapBox> boxOf(const Request& request) {
   return MapBox{across.low, across.high, up.low, up.high};
 }
 
+// Sends Qt's critical messages to err while it lives; Qt's notes on the environment (no runtime
+// folder and the like) are no concern of a user drawing a map. Qt's handler is a plain
+// function, so the stream is held in a static.
+class QtMessagesTo {
+ public:
+  explicit QtMessagesTo(std::ostream& err) {
+    m_err = &err;
+    m_previous = qInstallMessageHandler(&write);
+  }
+  ~QtMessagesTo() {
+    qInstallMessageHandler(m_previous);
+    m_err = nullptr;
+  }
+  QtMessagesTo(const QtMessagesTo&) = delete;
+  QtMessagesTo& operator=(const QtMessagesTo&) = delete;
+
+ private:
+  static void write(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && m_err != nullptr) {
+      *m_err << "zelmora-cli: " << message.toStdString() << '\n';
+    }
+  }
+
+  static inline std::ostream* m_err = nullptr;
+  QtMessageHandler m_previous = nullptr;
+};
+
 // Fonts need a QGuiApplication. Only this command makes one, and always on the offscreen
 // platform, so that no display is ever needed whatever the environment says.
-void drawAndWrite(const MapPicture& picture, const Request& request, const std::string& output) {
+void drawAndWrite(const MapPicture& picture, const Request& request, const std::string& output,
+                  std::ostream& err) {
   // The application takes the platform options out of these, so they are made afresh for each
   // one, and outlive it.
   char name[] = "zelmora-cli";
@@ -201,15 +223,9 @@ void drawAndWrite(const MapPicture& picture, const Request& request, const std::
   char platform[] = "offscreen";
   char* argv[] = {name, platformOption, platform, nullptr};
   int argc = 3;
+  const QtMessagesTo messages(err);
   std::optional<QGuiApplication> application;
   if (QGuiApplication::instance() == nullptr) {
-    // Qt's own notes on the environment (no runtime folder and the like) are no concern of a
-    // user drawing a map; its critical messages still reach stderr.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-      if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::cerr << "zelmora-cli: " << message.toStdString() << '\n';
-      }
-    });
     application.emplace(argc, argv);
     // The application takes the user's locale for everything; numbers are never written by it.
     std::setlocale(LC_NUMERIC, "C");
@@ -227,38 +243,52 @@ void drawAndWrite(const MapPicture& picture, const Request& request, const std::
   device.finish();
 }
 
-void printSummary(std::ostream& out, bool json, const std::string& output,
+void printSummary(const CommandContext& context, const std::string& output,
                   const MapPicture& picture, const Collected& collected, const Request& request) {
   const MapPoints& points = collected.points;
-  if (json) {
-    Json summary{{"output", output},
-                 {"width", picture.size.width()},
-                 {"height", picture.size.height()},
-                 {"listed", points.listed()},
-                 {"drawn", points.points().size()},
-                 {"nonFinite", points.nonFinite()},
-                 {"far", points.beyondLimit()},
-                 {"damagedParts", collected.damagedParts}};
-    if (request.mark) {
-      summary["ringed"] = points.ringedCount();
+  if (context.json) {
+    JsonWriter json(context.out);
+    json.beginObject()
+        .key("output")
+        .string(output)
+        .key("width")
+        .number(picture.size.width())
+        .key("height")
+        .number(picture.size.height())
+        .key("listed")
+        .number(points.listed())
+        .key("drawn")
+        .number(static_cast<std::int64_t>(points.points().size()))
+        .key("nonFinite")
+        .number(points.nonFinite())
+        .key("far")
+        .number(points.beyondLimit())
+        .key("damagedParts")
+        .beginArray();
+    for (const std::int32_t k : collected.damagedParts) {
+      json.number(k);
     }
-    out << summary.dump() << '\n';
+    json.endArray();
+    if (request.mark) {
+      json.key("ringed").number(points.ringedCount());
+    }
+    json.endObject().finish();
     return;
   }
-  out << "Картинка: " << output << " (" << picture.size.width() << "x" << picture.size.height()
-      << ")\n"
-      << picture.title << '\n';
+  context.out << "Картинка: " << output << " (" << picture.size.width() << "x"
+              << picture.size.height() << ")\n"
+              << picture.title << '\n';
   if (!picture.note.empty()) {
-    out << picture.note << '\n';
+    context.out << picture.note << '\n';
   }
   if (request.mark) {
-    out << "Обведено объектов: " << groupedNumber(points.ringedCount()) << '\n';
+    context.out << "Обведено объектов: " << groupedNumber(points.ringedCount()) << '\n';
   }
 }
 
-void run(const Arguments& arguments, bool json, std::ostream& out) {
+void run(const Arguments& arguments, const CommandContext& context) {
   const Request request = checked(arguments);
-  const MapReading reading(arguments.path);
+  const MapReading reading(arguments.path, context.files);
   if (request.part) {
     try {
       reading.checkPart(*request.part);
@@ -266,7 +296,7 @@ void run(const Arguments& arguments, bool json, std::ostream& out) {
       throw UsageError(std::string("--part: ") + error.what());
     }
   }
-  const Collected collected = collect(reading, request);
+  const Collected collected = collect(reading, request, context.err);
   MapPicture picture{.size = request.size,
                      .plane = request.plane,
                      .title = mapTitle(std::filesystem::path(arguments.path).filename().string(),
@@ -276,11 +306,9 @@ void run(const Arguments& arguments, bool json, std::ostream& out) {
                                           .damagedParts = collected.damagedParts}),
                      .points = &collected.points,
                      .box = boxOf(request)};
-  if (request.part) {
-    picture.highlighted = static_cast<std::int32_t>(*request.part);
-  }
-  drawAndWrite(picture, request, arguments.output);
-  printSummary(out, json, arguments.output, picture, collected, request);
+  picture.highlighted = request.part;
+  drawAndWrite(picture, request, *arguments.output, context.err);
+  printSummary(context, *arguments.output, picture, collected, request);
 }
 
 }  // namespace
@@ -291,23 +319,25 @@ void addMapCommand(CLI::App& app, Invocation& invocation) {
       app, invocation, "map",
       "картинка расположения объектов: точка на каждый объект по X, Y, Z, цвет по части; "
       "PNG или SVG по имени файла -o");
-  // No argument of this command is a value that could look like an option, so options may
-  // follow the file.
-  command->positionals_at_end(false);
-  command->add_option("FILE", arguments->path, "файл cache.bin")->required();
-  command->add_option("-o,--output", arguments->output, "картинка: OUT.png или OUT.svg")
-      ->required();
-  command->add_option("--plane", arguments->plane,
-                      "плоскость: xz (вид сверху, X вправо, Z вверх; по умолчанию), xy, zy");
-  command->add_option("--part", arguments->part, "часть P в цвете, остальные светло-серым");
-  command->add_option("--mark", arguments->mark,
-                      "X,Y,Z,TOL: рамка поиска по координатам и кольца вокруг найденных им "
-                      "объектов");
-  command->add_option("--size", arguments->size, "размер картинки ШxВ, по умолчанию 1600x1200");
+  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+  // Checked by the command, so that a missing -o is told by its name.
+  command
+      ->add_option("-o,--output", arguments->output, "картинка: OUT.png или OUT.svg, обязательно")
+      ->type_name("КАРТИНКА");
+  command
+      ->add_option("--plane", arguments->plane,
+                   "плоскость: xz (вид сверху, X вправо, Z вверх; по умолчанию), xy, zy")
+      ->type_name("ПЛОСКОСТЬ");
+  command->add_option("--part", arguments->part, "часть ЧАСТЬ в цвете, остальные светло-серым")
+      ->type_name("ЧАСТЬ");
+  command
+      ->add_option("--mark", arguments->mark,
+                   "рамка поиска по координатам и кольца вокруг найденных им объектов")
+      ->type_name("X,Y,Z,ПОГРЕШНОСТЬ");
+  command->add_option("--size", arguments->size, "размер картинки, по умолчанию 1600x1200")
+      ->type_name("ШxВ");
   command->callback([arguments, &invocation] {
-    invocation.run = [arguments, &invocation](std::ostream& out) {
-      run(*arguments, invocation.json, out);
-    };
+    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
   });
 }
 

@@ -9,8 +9,9 @@
 
 namespace zelmora::cli {
 
-MapReading::MapReading(std::string path) : m_path(std::move(path)) {
-  OpenedFile opened = openFile(m_path);
+MapReading::MapReading(std::string path, FileSystem& files)
+    : m_path(std::move(path)), m_files(files) {
+  OpenedFile opened = openFile(m_path, m_files);
   m_table = std::move(opened.table);
   m_counts = std::move(opened.counts);
 }
@@ -36,8 +37,8 @@ std::string MapReading::partName(std::int32_t k) const {
 }
 
 std::vector<ObjectValues> MapReading::objectValues(std::int32_t k) const {
-  const SelectedPart part = selectPart(m_path, m_table, k);
-  return readObjects(m_path, part.objects);
+  const SelectedPart part = selectPart(m_path, m_table, k, m_files);
+  return readObjects(m_path, part.objects, m_files);
 }
 
 }  // namespace zelmora::cli

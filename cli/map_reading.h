@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/file_system.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
 #include "model/value_blocks.h"
@@ -14,8 +15,9 @@ namespace zelmora::cli {
 
 class MapReading {
  public:
-  // The open of the file. Throws CacheError.
-  explicit MapReading(std::string path);
+  // The open of the file; every read goes through files, which must outlive this. Throws
+  // CacheError.
+  MapReading(std::string path, FileSystem& files);
 
   [[nodiscard]] std::int32_t partCount() const noexcept;
   // The objects the open counted over all entries.
@@ -31,6 +33,7 @@ class MapReading {
 
  private:
   std::string m_path;
+  FileSystem& m_files;
   PartTable m_table;
   ObjectCounts m_counts;
 };

@@ -17,6 +17,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
+#include "tests/support/failing_file_system.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -307,6 +308,27 @@ TEST(MapCommand, LeavesOutADamagedPartAndNamesIt) {
                          {layout.frame.pixel(100, 100), cli::colourOf(layout.runColours[1])}});
 }
 
+// In process, on a file system that fails the last read: that of part 2's objects. The map reads
+// through the tool's file system, tells of the part on the tool's err and closes every file.
+TEST(MapCommand, ReadsThroughTheToolsFileSystemAndTellsOnItsErr) {
+  const TempDir folder;
+  const std::string path = folder.write("cache.bin", twoPlaces().bytes());
+  const std::vector<std::string> arguments = {"map", path, "-o", (folder.path() / "m.png").string(),
+                                              "--json"};
+  FailingFileSystem counting;
+  ASSERT_EQ(runCliHere(arguments, counting).status, 0);
+  const int reads = counting.calls(FailingFileSystem::Call::Read);
+  ASSERT_GT(reads, 0);
+
+  FailingFileSystem failing;
+  failing.failCall(FailingFileSystem::Call::Read, reads - 1);
+  const CliResult result = runCliHere(arguments, failing);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("часть 2 не прочитана"), std::string::npos) << result.err;
+  EXPECT_EQ(result.json()["damagedParts"], nlohmann::json::array({2}));
+  EXPECT_EQ(failing.openFiles(), 0);
+}
+
 // The SVG holds one circle per pixel and colour: a thousand objects on one spot are one circle.
 TEST(MapCommand, SvgHasOneCirclePerPixelAndColour) {
   const TempDir folder;
@@ -374,16 +396,18 @@ TEST_P(MapUsage, IsRefusedWithExitTwoNamingTheArgument) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MapUsage,
     ::testing::Values(
-        UsageCase{"no output", {}, "--output"},
+        UsageCase{"no output", {}, "-o: не указано"},
         UsageCase{"other picture type", {"-o", "m.jpg"}, "-o: имя картинки"},
         UsageCase{"unknown plane", {"-o", "m.png", "--plane", "yx"}, "--plane"},
-        UsageCase{"part with a sign", {"-o", "m.png", "--part", "+1"}, "--part: ожидается"},
-        UsageCase{"negative part", {"-o", "m.png", "--part=-1"}, "--part: ожидается"},
-        UsageCase{"part in hex", {"-o", "m.png", "--part", "0x1"}, "--part: ожидается"},
-        UsageCase{"part with a blank", {"-o", "m.png", "--part", " 1"}, "--part: ожидается"},
-        UsageCase{"empty part", {"-o", "m.png", "--part="}, "--part"},
+        UsageCase{"part with a sign", {"-o", "m.png", "--part", "+1"}, "--part: «+1» не номер"},
+        UsageCase{"negative part", {"-o", "m.png", "--part=-1"}, "--part: «-1» не номер"},
+        UsageCase{"part in hex", {"-o", "m.png", "--part", "0x1"}, "--part: «0x1» не номер"},
+        UsageCase{"part with a blank", {"-o", "m.png", "--part", " 1"}, "--part: « 1» не номер"},
+        UsageCase{"empty part", {"-o", "m.png", "--part="}, "--part: «» не номер"},
         UsageCase{"part past the table", {"-o", "m.png", "--part", "3"}, "--part: часть 3"},
-        UsageCase{"huge part", {"-o", "m.png", "--part", "99999999999999999999"}, "--part: часть"},
+        UsageCase{"huge part",
+                  {"-o", "m.png", "--part", "99999999999999999999"},
+                  "--part: номер «99999999999999999999» слишком велик"},
         UsageCase{"mark of three", {"-o", "m.png", "--mark", "1,2,3"}, "--mark: ожидается"},
         UsageCase{
             "mark with an empty box", {"-o", "m.png", "--mark", "1,,3,1"}, "--mark: ожидается"},
