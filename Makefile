@@ -65,6 +65,7 @@ fuzz: deps
 screenshot: build
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/zelmora-screenshot examples/cache.bin \
 	  docs/window-empty.png docs/window-browsing.png
+	$(BUILD_DIR)/bin/zelmora-cli map examples/cache.bin -o docs/map-example.png
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench-*; do echo "== $$b"; $$b; done

@@ -42,6 +42,7 @@ void addCommands(CLI::App& app, Invocation& invocation) {
   addFindCommand(app, invocation);
   addSetCommand(app, invocation);
   addDumpCommand(app, invocation);
+  addMapCommand(app, invocation);
 }
 
 // Reads the command line into invocation; the exit status when there is nothing to run.

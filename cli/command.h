@@ -47,5 +47,6 @@ void addValuesCommand(CLI::App& app, Invocation& invocation);
 void addSetCommand(CLI::App& app, Invocation& invocation);
 void addDumpCommand(CLI::App& app, Invocation& invocation);
 void addFindCommand(CLI::App& app, Invocation& invocation);
+void addMapCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace zelmora::cli

@@ -71,6 +71,15 @@ std::size_t sortWords(const CLI::App& app, std::span<const char* const> words, W
     }
     sorted.asksForHelp =
         sorted.asksForHelp || option == app.get_help_ptr() || option == app.get_version_ptr();
+    // CLI11 reads "--name=" as "--name" and would take the next word as the value, so a value
+    // after "=" goes to it as a word of its own.
+    const std::size_t equals = word.find('=');
+    if (valueAttached && option->get_items_expected_min() > 0 && word.starts_with("--") &&
+        equals != std::string_view::npos) {
+      sorted.options.emplace_back(word.substr(0, equals));
+      sorted.options.emplace_back(word.substr(equals + 1));
+      continue;
+    }
     sorted.options.emplace_back(word);
     if (option->get_items_expected_min() > 0 && !valueAttached) {
       if (i + 1 == words.size()) {

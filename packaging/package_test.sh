@@ -34,6 +34,8 @@ description=$(dpkg-deb -f "$deb" Description)
   fail "package version $package_version differs from the changelog's $version"
 grep -q 'qt6-translations-l10n' <<<"$depends" ||
   fail "the package does not depend on Qt's translations"
+grep -q 'fonts-dejavu-core' <<<"$depends" ||
+  fail "the package does not depend on the font of the map's texts"
 summary=${description%%$'\n'*}
 [[ $summary =~ ^[[:print:]]+$ ]] || fail "the description's summary is not plain English: $summary"
 grep -qP '\p{Cyrillic}' <<<"$description" || fail "the description has no Russian text"

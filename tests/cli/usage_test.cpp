@@ -58,13 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"values", "values", "values [ПАРАМЕТРЫ] ФАЙЛ АДРЕС"},
                       HelpCase{"find", "find", "find [ПАРАМЕТРЫ] ФАЙЛ X Y Z ПОГРЕШНОСТЬ"},
                       HelpCase{"set", "set", "set [ПАРАМЕТРЫ] ФАЙЛ АДРЕС СЛОТ ТЕКСТ"},
-                      HelpCase{"dump", "dump", "dump [ПАРАМЕТРЫ] ФАЙЛ"}),
+                      HelpCase{"dump", "dump", "dump [ПАРАМЕТРЫ] ФАЙЛ"},
+                      HelpCase{"map", "map", "map [ПАРАМЕТРЫ] ФАЙЛ"}),
     CaseName{});
 
 TEST(Help, ListsTheCommandsWithAlignedDescriptions) {
   const CliResult result = runCli({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* command : {"parts", "objects", "values", "find", "set", "dump"}) {
+  for (const char* command : {"parts", "objects", "values", "find", "set", "dump", "map"}) {
     EXPECT_NE(result.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
   }
   expectNoForeignWords(result.out);
