@@ -10,7 +10,6 @@
 namespace zelmora::cli {
 namespace {
 
-constexpr int kExitCacheError = 1;
 constexpr int kExitUsage = 2;
 
 void useRussianLabels(CLI::App& app) {
@@ -38,7 +37,9 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   app.require_subcommand(1);
   app.footer(
       "Коды выхода: 0 успех; 1 ошибка файла (с --json объект {\"error\": {\"kind\", "
-      "\"message\"}} в stdout); 2 ошибка в командной строке или номер вне диапазона.");
+      "\"message\"}} в stdout); 2 ошибка в командной строке или номер вне диапазона. У diff свои "
+      "коды, как у diff и cmp: 0 "
+      "различий нет, 1 есть различия, 2 ошибка (файл не открывается, неверная командная строка).");
   Invocation invocation;
   addPartsCommand(app, invocation);
   addObjectsCommand(app, invocation);
@@ -46,6 +47,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   addFindCommand(app, invocation);
   addSetCommand(app, invocation);
   addDumpCommand(app, invocation);
+  addDiffCommand(app, invocation);
 
   try {
     app.parse(argc, argv);
@@ -55,7 +57,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     }
     if (app.get_subcommands().empty()) {
       err << "zelmora-cli: нет команды или неизвестная команда; команды: parts, objects, values, "
-             "find, set, dump\n";
+             "find, set, dump, diff\n";
     } else {
       err << "zelmora-cli: " << error.what() << '\n';
     }
@@ -74,10 +76,10 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } else {
       err << "zelmora-cli: " << error.what() << '\n';
     }
-    return kExitCacheError;
+    return invocation.cacheErrorStatus;
   }
   out.flush();
-  return 0;
+  return invocation.status;
 }
 
 }  // namespace zelmora::cli

@@ -14,6 +14,10 @@ struct Invocation {
   // Writes the command's result to out; throws CacheError (exit 1) or UsageError (exit 2).
   std::function<void(std::ostream& out)> run;
   bool json = false;
+  // The exit status of a run that returns; diff sets 1 when the files differ.
+  int status = 0;
+  // The exit status of a CacheError; diff reports trouble as 2, as diff and cmp do.
+  int cacheErrorStatus = 1;
 };
 
 // The subcommand with its description and the --json flag every command takes.
@@ -26,5 +30,6 @@ void addValuesCommand(CLI::App& app, Invocation& invocation);
 void addSetCommand(CLI::App& app, Invocation& invocation);
 void addDumpCommand(CLI::App& app, Invocation& invocation);
 void addFindCommand(CLI::App& app, Invocation& invocation);
+void addDiffCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace zelmora::cli
