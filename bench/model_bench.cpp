@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/open_file.h"
+#include "actions/selection.h"
 #include "bench/support/bench_support.h"
-#include "model/object_walk.h"
-#include "model/value_blocks.h"
 
 namespace zelmora {
 namespace {
@@ -32,8 +32,7 @@ std::vector<BenchFile>& files() {
 }
 
 void openFlow(const std::string& path) {
-  const PartTable table = loadPartTable(path);
-  benchmark::DoNotOptimize(countObjects(path, table));
+  benchmark::DoNotOptimize(openFile(path));
 }
 
 void BM_SequentialRead(benchmark::State& state) {
@@ -56,9 +55,7 @@ void BM_ListLargePart(benchmark::State& state) {
   const std::string path = bench::uniformCacheFile(1, 3000);
   const PartTable table = loadPartTable(path);
   for (auto _ : state) {
-    CacheFile file = CacheFile::openRead(path);
-    benchmark::DoNotOptimize(readPartValues(file, table.entry(0).valueOffset));
-    benchmark::DoNotOptimize(listObjects(file, table, 0));
+    benchmark::DoNotOptimize(selectPart(path, table, 0));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "actions/open_file.h"
 #include "bench/support/bench_support.h"
 #include "model/format.h"
 #include "model/object_walk.h"
@@ -28,8 +29,9 @@ const LargestFile& largestFile() {
   static const LargestFile file = [] {
     LargestFile made;
     made.path = bench::uniformCacheFile(2999, 1000);
-    made.table = loadPartTable(made.path);
-    made.counts = countObjects(made.path, made.table);
+    OpenedFile opened = openFile(made.path);
+    made.table = std::move(opened.table);
+    made.counts = std::move(opened.counts);
     return made;
   }();
   return file;
@@ -38,7 +40,6 @@ const LargestFile& largestFile() {
 // Every generated coordinate is at least 0, so a box around -5 never matches.
 class MissingHost : public SearchHost {
  public:
-  SearchBoxTexts boxTexts() const override { return {"-5", "0", "0", "0"}; }
   void setProgressWidth(int twips) override { benchmark::DoNotOptimize(twips); }
   bool selectPart(std::int32_t) override { return true; }
   bool selectObject(std::int32_t) override { return true; }
@@ -82,7 +83,8 @@ std::int64_t bareWalk(const LargestFile& file) {
 void searchPass(const LargestFile& file) {
   MissingHost host;
   SearchCursor cursor;
-  const SearchResult result = searchNext(file.path, file.table, file.counts, cursor, host);
+  const SearchResult result =
+      searchNext(file.path, file.table, file.counts, {"-5", "0", "0", "0"}, cursor, host);
   if (result.outcome != SearchOutcome::NotFound) {
     std::fprintf(stderr, "the benchmark pass found a match or failed\n");
     std::abort();

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "actions/open_file.h"
+#include "actions/selection.h"
 #include "bench/support/bench_support.h"
-#include "model/object_walk.h"
-#include "model/value_blocks.h"
 #include "ui/editor_window.h"
 #include "ui/toolkit.h"
 
@@ -59,8 +59,7 @@ void requireLoaded(const EditorWindow& window, int parts) {
 }
 
 void modelOpen(const std::string& path) {
-  const PartTable table = loadPartTable(path);
-  benchmark::DoNotOptimize(countObjects(path, table));
+  benchmark::DoNotOptimize(openFile(path));
 }
 
 void windowSelect(EditorWindow& window) {
@@ -69,9 +68,7 @@ void windowSelect(EditorWindow& window) {
 }
 
 void modelSelect(const std::string& path, const PartTable& table) {
-  CacheFile file = CacheFile::openRead(path);
-  benchmark::DoNotOptimize(readPartValues(file, table.entry(0).valueOffset));
-  benchmark::DoNotOptimize(listObjects(file, table, 0));
+  benchmark::DoNotOptimize(selectPart(path, table, 0));
 }
 
 void BM_WindowOpenLargest(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "actions/slot_save.h"
 #include "cli/command.h"
 #include "cli/json_values.h"
 #include "cli/usage_error.h"
@@ -73,6 +74,14 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   } catch (const CacheError& error) {
     if (invocation.json) {
       out << Json{{"error", errorJson(error)}}.dump() << '\n';
+    } else {
+      err << "zelmora-cli: " << error.what() << '\n';
+    }
+    return invocation.cacheErrorStatus;
+  } catch (const RecordChanged& error) {
+    if (invocation.json) {
+      out << Json{{"error", {{"kind", "record-changed"}, {"message", error.what()}}}}.dump()
+          << '\n';
     } else {
       err << "zelmora-cli: " << error.what() << '\n';
     }

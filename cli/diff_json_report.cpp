@@ -12,7 +12,7 @@
 #include "cli/slot_difference.h"
 #include "cli/utf8_repair.h"
 #include "text/slot_names.h"
-#include "ui/value_text.h"
+#include "text/value_text.h"
 
 namespace zelmora::cli {
 namespace {

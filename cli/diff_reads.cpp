@@ -1,18 +1,28 @@
 #include "cli/diff_reads.h"
 
+#include "actions/selection.h"
+
 namespace zelmora::cli {
 
 OpenedFile openForDiff(const std::string& path) {
-  return openFlow(path);
+  return openFile(path);
 }
 
 PartContents readPartContents(const std::string& path, const PartTable& table, std::int32_t k) {
-  DumpedPart dumped = dumpPart(path, table, k);
-  return {dumped.part.values, std::move(dumped.part.objects), std::move(dumped.objectValues)};
+  SelectedPart part = selectPart(path, table, k);
+  std::vector<ObjectValues> objectValues = readObjects(path, part.objects);
+  return {part.values, std::move(part.objects), std::move(objectValues)};
 }
 
 PartValues readPartBlock(const std::string& path, const PartTable& table, std::int32_t k) {
-  return readPart(path, table.entry(k).valueOffset);
+  try {
+    return selectPart(path, table, k).values;
+  } catch (const SelectionFailed& error) {
+    if (!error.partValues()) {
+      throw;
+    }
+    return *error.partValues();
+  }
 }
 
 }  // namespace zelmora::cli

@@ -1,12 +1,13 @@
-// Every read the diff makes of the two files: the open flow, then one part at a time, so memory
-// holds the two part tables and one aligned part pair.
+// Every read the diff makes of the two files, through the window's actions: the open, then one
+// part at a time, so memory holds the two part tables and one aligned part pair.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "cli/model_flow.h"
+#include "actions/open_file.h"
+#include "model/value_blocks.h"
 
 namespace zelmora::cli {
 
@@ -16,15 +17,15 @@ struct PartContents {
   std::vector<ObjectValues> objectValues;  // one block per listed object
 };
 
-// The open flow of the window. Throws CacheError.
+// The window's open. Throws CacheError.
 [[nodiscard]] OpenedFile openForDiff(const std::string& path);
 
 // Part k's values, its listing and every listed object's values, as selecting the part and then
-// each object shows them. Throws CacheError.
+// each object reads them. Throws CacheError.
 [[nodiscard]] PartContents readPartContents(const std::string& path, const PartTable& table,
                                             std::int32_t k);
 
-// Only part k's 19 values. Throws CacheError.
+// Part k's 19 values, also when its listing fails. Throws CacheError.
 [[nodiscard]] PartValues readPartBlock(const std::string& path, const PartTable& table,
                                        std::int32_t k);
 

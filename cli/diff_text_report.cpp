@@ -6,7 +6,7 @@
 #include "cli/slot_difference.h"
 #include "cli/text_table.h"
 #include "text/slot_names.h"
-#include "ui/value_text.h"
+#include "text/value_text.h"
 
 namespace zelmora::cli {
 namespace {

@@ -2,18 +2,30 @@
 #include <memory>
 #include <string>
 
+#include "actions/open_file.h"
+#include "actions/selection.h"
 #include "cli/command.h"
 #include "cli/json_values.h"
-#include "cli/model_flow.h"
-#include "cli/slot_labels.h"
 #include "cli/text_output.h"
 #include "cli/text_table.h"
 #include "model/display_name.h"
 #include "model/format.h"
-#include "ui/value_text.h"
+#include "text/slot_captions.h"
+#include "text/value_text.h"
 
 namespace zelmora::cli {
 namespace {
+
+struct DumpedPart {
+  SelectedPart part;
+  std::vector<ObjectValues> objectValues;  // one block per listed object
+};
+
+DumpedPart dumpPart(const std::string& path, const PartTable& table, std::int32_t k) {
+  SelectedPart selected = selectPart(path, table, k);
+  std::vector<ObjectValues> objectValues = readObjects(path, selected.objects);
+  return {std::move(selected), std::move(objectValues)};
+}
 
 void writePartJson(std::ostream& out, std::int32_t k, const DumpedPart& dumped) {
   out << "{\"part\":" << k << ",\"values\":" << valuesJson(dumped.part.values).dump()
@@ -46,7 +58,7 @@ void writeJson(std::ostream& out, const std::string& path, const OpenedFile& ope
 void printObjectValues(std::ostream& out, const DumpedPart& dumped) {
   std::vector<Column> columns = {{"№"}, {"имя", Align::Left}};
   for (int slot = 0; slot < format::kObjectValueCount; ++slot) {
-    columns.push_back({objectSlotLabel(slot), Align::Left});
+    columns.push_back({objectSlotCaption(slot), Align::Left});
   }
   TextTable table(std::move(columns));
   for (std::size_t j = 0; j < dumped.part.objects.size(); ++j) {
@@ -86,7 +98,7 @@ void addDumpCommand(CLI::App& app, Invocation& invocation) {
   command->add_option("FILE", *path, "файл cache.bin")->required();
   command->callback([path, &invocation] {
     invocation.run = [path, &invocation](std::ostream& out) {
-      const OpenedFile opened = openFlow(*path);
+      const OpenedFile opened = openFile(*path);
       if (invocation.json) {
         writeJson(out, *path, opened);
       } else {

@@ -5,14 +5,14 @@
 #include <variant>
 #include <vector>
 
+#include "actions/open_file.h"
 #include "cli/command.h"
 #include "cli/json_values.h"
-#include "cli/model_flow.h"
 #include "cli/text_table.h"
 #include "cli/usage_error.h"
 #include "search/coordinate_search.h"
 #include "search/search_bounds.h"
-#include "ui/value_text.h"
+#include "text/value_text.h"
 
 namespace zelmora::cli {
 namespace {
@@ -26,9 +26,6 @@ struct Match {
 // one for which the window's lists have no row, so that the pass reports all of them.
 class FindHost : public SearchHost {
  public:
-  explicit FindHost(SearchBoxTexts texts) : m_texts(std::move(texts)) {}
-
-  [[nodiscard]] SearchBoxTexts boxTexts() const override { return m_texts; }
   void setProgressWidth(int twips) override { m_progressWidth = twips; }
   [[nodiscard]] bool selectPart(std::int32_t) override { return true; }
   [[nodiscard]] bool selectObject(std::int32_t) override { return true; }
@@ -36,7 +33,6 @@ class FindHost : public SearchHost {
   [[nodiscard]] int progressWidth() const noexcept { return m_progressWidth; }
 
  private:
-  SearchBoxTexts m_texts;
   int m_progressWidth = 0;
 };
 
@@ -85,11 +81,12 @@ struct Arguments {
 };
 
 // Clicks until a pass ends without a match; every match on the way is reported.
-std::vector<Match> searchPass(const std::string& path, const OpenedFile& opened, FindHost& host) {
+std::vector<Match> searchPass(const std::string& path, const OpenedFile& opened,
+                              const SearchBoxTexts& texts, FindHost& host) {
   SearchCursor cursor;
   std::vector<Match> matches;
   for (;;) {
-    const SearchResult result = searchNext(path, opened.table, opened.counts, cursor, host);
+    const SearchResult result = searchNext(path, opened.table, opened.counts, texts, cursor, host);
     switch (result.outcome) {
       case SearchOutcome::Found:
         matches.push_back({result.part, result.object});
@@ -108,9 +105,9 @@ std::vector<Match> searchPass(const std::string& path, const OpenedFile& opened,
 }
 
 void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFlow(arguments.path);
-  FindHost host(arguments.texts);
-  const std::vector<Match> matches = searchPass(arguments.path, opened, host);
+  const OpenedFile opened = openFile(arguments.path);
+  FindHost host;
+  const std::vector<Match> matches = searchPass(arguments.path, opened, arguments.texts, host);
   // The pass has run, so the bounds fit in single precision.
   const SearchBounds bounds = std::get<SearchBounds>(searchBounds(arguments.texts));
   if (json) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "model/display_name.h"
-#include "ui/value_text.h"
+#include "text/value_text.h"
 
 namespace zelmora::cli {
 

@@ -1,9 +1,11 @@
 #include <memory>
 #include <string>
 
+#include "actions/open_file.h"
+#include "actions/selection.h"
 #include "cli/command.h"
+#include "cli/index_check.h"
 #include "cli/json_values.h"
-#include "cli/model_flow.h"
 #include "cli/text_output.h"
 
 namespace zelmora::cli {
@@ -15,7 +17,7 @@ struct Arguments {
 };
 
 void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFlow(arguments.path);
+  const OpenedFile opened = openFile(arguments.path);
   checkPart(opened.table, arguments.part);
   const SelectedPart selected = selectPart(arguments.path, opened.table, arguments.part);
   if (!json) {

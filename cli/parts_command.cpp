@@ -1,9 +1,9 @@
 #include <memory>
 #include <string>
 
+#include "actions/open_file.h"
 #include "cli/command.h"
 #include "cli/json_values.h"
-#include "cli/model_flow.h"
 #include "cli/text_output.h"
 
 namespace zelmora::cli {
@@ -15,7 +15,7 @@ void addPartsCommand(CLI::App& app, Invocation& invocation) {
   command->add_option("FILE", *path, "файл cache.bin")->required();
   command->callback([path, &invocation] {
     invocation.run = [path, &invocation](std::ostream& out) {
-      const OpenedFile opened = openFlow(*path);
+      const OpenedFile opened = openFile(*path);
       if (!invocation.json) {
         printEntries(out, opened);
         return;

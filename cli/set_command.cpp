@@ -1,15 +1,19 @@
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "actions/open_file.h"
+#include "actions/selection.h"
+#include "actions/slot_save.h"
 #include "cli/command.h"
+#include "cli/index_check.h"
 #include "cli/json_values.h"
-#include "cli/model_flow.h"
-#include "cli/slot_labels.h"
 #include "cli/usage_error.h"
-#include "model/cache_file.h"
 #include "model/format.h"
-#include "ui/value_text.h"
+#include "text/slot_captions.h"
+#include "text/value_text.h"
 
 namespace zelmora::cli {
 namespace {
@@ -29,31 +33,34 @@ void checkSlot(const Arguments& arguments) {
                      (arguments.object ? "объекта" : "части") + " от 0 до " +
                      std::to_string(count - 1));
   }
-  if (arguments.object && arguments.slot == format::kSeparatorSlot) {
+  const std::span<const int> saved =
+      savedSlots(arguments.object ? ValueBlockKind::Object : ValueBlockKind::Part);
+  if (std::ranges::find(saved, arguments.slot) == saved.end()) {
     throw UsageError("слот 10 объекта — разделитель, он не записывается");
   }
 }
 
 void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFlow(arguments.path);
+  const OpenedFile opened = openFile(arguments.path);
   checkPart(opened.table, arguments.part);
-  std::int32_t valueOffset = opened.table.entry(arguments.part).valueOffset;
+  SaveRecords records{.part = opened.table.entry(arguments.part)};
   if (arguments.object) {
     const SelectedPart selected = selectPart(arguments.path, opened.table, arguments.part);
     checkObject(selected.objects, arguments.part, *arguments.object);
-    valueOffset = selected.objects[static_cast<std::size_t>(*arguments.object)].valueOffset;
+    records.object = selected.objects[static_cast<std::size_t>(*arguments.object)];
   }
   checkSlot(arguments);
-  const std::optional<float> value = parseValue(normalizeDecimal(arguments.text));
+  const std::string text = normalizeDecimal(arguments.text);
+  const std::optional<float> value = parseValue(text);
   if (!value) {
     throw UsageError("«" + arguments.text + "» не является значением: ожидается число вида 12,5");
   }
+  const std::array<SlotText, 1> texts{SlotText{arguments.slot, text}};
+  // The text converted above, so the save writes it whole.
+  static_cast<void>(saveSlotTexts(arguments.path, records, texts));
+  const std::int32_t valueOffset =
+      records.object ? records.object->valueOffset : records.part.valueOffset;
   const std::int32_t offset = slotOffset(valueOffset, arguments.slot);
-  CacheFile file = CacheFile::openReadWrite(arguments.path);
-  file.writeFloat32(offset, *value);
-  // Durable before the exit, as the window's save is.
-  file.sync();
-  file.close();
 
   if (!json) {
     out << "Часть " << arguments.part;
@@ -61,7 +68,7 @@ void run(const Arguments& arguments, bool json, std::ostream& out) {
       out << ", объект " << *arguments.object;
     }
     out << ", слот " << arguments.slot << " ("
-        << (arguments.object ? objectSlotLabel(arguments.slot) : partSlotLabel(arguments.slot))
+        << (arguments.object ? objectSlotCaption(arguments.slot) : partSlotCaption(arguments.slot))
         << "): записано " << formatValue(*value) << " (" << bitsText(*value) << ") по смещению "
         << offset << '\n';
     return;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "cli/json_values.h"
-#include "cli/slot_labels.h"
 #include "cli/text_table.h"
 #include "model/display_name.h"
-#include "ui/value_text.h"
+#include "text/slot_captions.h"
+#include "text/value_text.h"
 
 namespace zelmora::cli {
 
@@ -38,7 +38,7 @@ void printValues(std::ostream& out, BlockKind kind, std::span<const float> value
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int slot = static_cast<int>(i);
     table.addRow({std::to_string(slot),
-                  kind == BlockKind::Part ? partSlotLabel(slot) : objectSlotLabel(slot),
+                  kind == BlockKind::Part ? partSlotCaption(slot) : objectSlotCaption(slot),
                   bitsText(values[i]), formatValue(values[i])});
   }
   table.print(out);

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <span>
 
-#include "cli/model_flow.h"
+#include "actions/open_file.h"
 
 namespace zelmora::cli {
 

@@ -2,9 +2,11 @@
 #include <optional>
 #include <string>
 
+#include "actions/open_file.h"
+#include "actions/selection.h"
 #include "cli/command.h"
+#include "cli/index_check.h"
 #include "cli/json_values.h"
-#include "cli/model_flow.h"
 #include "cli/text_output.h"
 
 namespace zelmora::cli {
@@ -16,16 +18,28 @@ struct Arguments {
   std::optional<std::int32_t> object;
 };
 
+// The values the part selection shows, also when its listing fails after them.
+PartValues partValues(const std::string& path, const PartTable& table, std::int32_t k) {
+  try {
+    return selectPart(path, table, k).values;
+  } catch (const SelectionFailed& failed) {
+    if (!failed.partValues()) {
+      throw;
+    }
+    return *failed.partValues();
+  }
+}
+
 void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFlow(arguments.path);
+  const OpenedFile opened = openFile(arguments.path);
   checkPart(opened.table, arguments.part);
   Json values;
   if (arguments.object) {
     // The object's row exists only once the part selection has listed the part's objects.
     const SelectedPart selected = selectPart(arguments.path, opened.table, arguments.part);
     checkObject(selected.objects, arguments.part, *arguments.object);
-    const ObjectValues block = selectObject(
-        arguments.path, selected.objects[static_cast<std::size_t>(*arguments.object)].valueOffset);
+    const ObjectValues block =
+        selectObject(arguments.path, selected.objects[static_cast<std::size_t>(*arguments.object)]);
     if (!json) {
       out << "Часть " << arguments.part << ", объект " << *arguments.object << '\n';
       printValues(out, BlockKind::Object, block);
@@ -33,8 +47,7 @@ void run(const Arguments& arguments, bool json, std::ostream& out) {
     }
     values = valuesJson(block);
   } else {
-    const PartValues block =
-        readPart(arguments.path, opened.table.entry(arguments.part).valueOffset);
+    const PartValues block = partValues(arguments.path, opened.table, arguments.part);
     if (!json) {
       out << "Часть " << arguments.part << '\n';
       printValues(out, BlockKind::Part, block);

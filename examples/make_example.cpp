@@ -10,8 +10,8 @@
 
 namespace {
 
-using zelmora::testing::ObjectSpec;
-using zelmora::testing::PartSpec;
+using zelmora::test::ObjectSpec;
+using zelmora::test::PartSpec;
 
 // UTF-8 Russian text as the file stores names: code page 1251.
 std::string codePage1251(std::string_view utf8) {
@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
         {"Пень", 3.0f, 0.0f, 3.0f},
         {"Шалаш", -12.0f, 0.0f, -12.0f}}},
   };
-  zelmora::testing::CacheBuilder builder;
+  zelmora::test::CacheBuilder builder;
   builder.header(std::string(12, '\0'));
   for (std::size_t k = 0; k < sites.size(); ++k) {
     builder.part(part(sites[k], static_cast<int>(k)));

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/robust/model_flow.h"
+#include "tests/properties/model_flow.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  const int descriptorsBefore = zelmora::testing::openDescriptorCount();
-  const zelmora::testing::FlowReport report = zelmora::testing::runModelFlow(path, copyPath);
+  const int descriptorsBefore = zelmora::test::openDescriptorCount();
+  const zelmora::test::FlowReport report = zelmora::test::runModelFlow(path, copyPath);
   for (const std::string& broken : report.broken) {
     std::fprintf(stderr, "broken: %s\n", broken.c_str());
   }
-  if (!report.broken.empty() || zelmora::testing::openDescriptorCount() != descriptorsBefore) {
+  if (!report.broken.empty() || zelmora::test::openDescriptorCount() != descriptorsBefore) {
     std::fprintf(stderr, "descriptors before %d, after %d\n", descriptorsBefore,
-                 zelmora::testing::openDescriptorCount());
+                 zelmora::test::openDescriptorCount());
     std::abort();
   }
   return 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/robust/damaged_files.h"
-#include "ui/value_text.h"
+#include "tests/properties/damaged_files.h"
+#include "text/value_text.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(model);
   std::filesystem::create_directories(text);
 
-  const std::vector<zelmora::testing::DamagedFile> files = zelmora::testing::damagedFiles();
+  const std::vector<zelmora::test::DamagedFile> files = zelmora::test::damagedFiles();
   for (std::size_t i = 0; i < files.size(); ++i) {
     writeSeed(model, i, files[i].bytes);
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/value_text.h"
+#include "text/value_text.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// The cache.bin record layout: every offset and capacity of the format, named once.
+// The cache.bin records: every offset and capacity of the format, named once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zelmora::format {
@@ -25,6 +26,13 @@ inline constexpr int kObjectValueCount = 14;
 inline constexpr std::int32_t kObjectValueBlockSize = kObjectValueCount * kValueSize;  // 56
 // Slot 10 of an object is a separator: read with the block, never written.
 inline constexpr int kSeparatorSlot = 10;
+
+// The slots a save writes, in the order it writes them: all of a part's, and an object's but
+// its separator.
+inline constexpr std::array<int, kPartValueCount> kPartSavedSlots{
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+inline constexpr std::array<int, kObjectValueCount - 1> kObjectSavedSlots{0, 1, 2, 3,  4,  5, 6,
+                                                                          7, 8, 9, 11, 12, 13};
 
 // The part table holds the parts plus the end entry; an object list has the same bound.
 inline constexpr int kPartTableCapacity = 3001;

@@ -7,10 +7,6 @@
 
 namespace zelmora {
 
-std::int32_t ObjectEntry::recordOffset() const noexcept {
-  return valueOffset - format::kNameOffset - nameLength;
-}
-
 ObjectList listObjects(CacheFile& file, const PartTable& table, std::int32_t k) {
   const std::int32_t objectArea =
       checkedAdd(table.entry(k).valueOffset, format::kFirstObjectOffset);

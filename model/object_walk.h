@@ -7,18 +7,9 @@
 
 #include "model/cache_file.h"
 #include "model/part_table.h"
+#include "model/record_entry.h"
 
 namespace zelmora {
-
-struct ObjectEntry {
-  std::int32_t size = 0;         // the record's size field
-  std::int32_t nameLength = 0;   // M, never negative in a listing
-  std::string name;              // the first min(M, kNameBytesHeld) name bytes
-  std::int32_t valueOffset = 0;  // record offset + 8 + M
-
-  [[nodiscard]] std::int32_t recordOffset() const noexcept;
-  bool operator==(const ObjectEntry&) const = default;
-};
 
 using ObjectList = std::vector<ObjectEntry>;
 // One count per table entry, end entry included, each 0 to 1001.

@@ -10,10 +10,6 @@
 
 namespace zelmora {
 
-std::int32_t PartEntry::recordOffset() const noexcept {
-  return valueOffset - format::kNameOffset - nameLength;
-}
-
 PartTable::PartTable(std::vector<PartEntry> entries) : m_entries(std::move(entries)) {}
 
 std::int32_t PartTable::entryCount() const noexcept {

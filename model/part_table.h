@@ -7,18 +7,9 @@
 #include <vector>
 
 #include "model/file_system.h"
+#include "model/record_entry.h"
 
 namespace zelmora {
-
-struct PartEntry {
-  std::int32_t size = 0;         // the size field as read (zeros past the end of the file)
-  std::int32_t nameLength = 0;   // never negative in a loaded table
-  std::string name;              // the first min(nameLength, kNameBytesHeld) name bytes
-  std::int32_t valueOffset = 0;  // record offset + 8 + nameLength
-
-  [[nodiscard]] std::int32_t recordOffset() const noexcept;
-  bool operator==(const PartEntry&) const = default;
-};
 
 class PartTable {
  public:

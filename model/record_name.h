@@ -8,13 +8,13 @@
 #include "model/cache_file.h"
 #include "model/format.h"
 #include "model/offset.h"
+#include "model/record_entry.h"
 
 namespace zelmora {
 
 // Reads the name length, the name and the value offset of the record at recordOffset into
-// entry (a PartEntry or an ObjectEntry); the caller has read its size field.
-template <typename Entry>
-void readRecordName(CacheFile& file, std::int32_t recordOffset, Entry& entry) {
+// entry; the caller has read its size field.
+inline void readRecordName(CacheFile& file, std::int32_t recordOffset, RecordEntry& entry) {
   const std::int32_t nameLengthOffset = checkedAdd(recordOffset, format::kNameLengthFieldOffset);
   entry.nameLength = file.readInt32(nameLengthOffset);
   if (entry.nameLength < 0) {

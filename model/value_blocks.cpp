@@ -30,16 +30,14 @@ ObjectValues readObjectValues(CacheFile& file, std::int32_t valueOffset) {
 }
 
 void writePartValues(CacheFile& file, std::int32_t valueOffset, const PartValues& values) {
-  for (int i = 0; i < format::kPartValueCount; ++i) {
+  for (int i : format::kPartSavedSlots) {
     file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
   }
 }
 
 void writeObjectValues(CacheFile& file, std::int32_t valueOffset, const ObjectValues& values) {
-  for (int i = 0; i < format::kObjectValueCount; ++i) {
-    if (i != format::kSeparatorSlot) {
-      file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
-    }
+  for (int i : format::kObjectSavedSlots) {
+    file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
   }
 }
 

@@ -13,8 +13,6 @@
 namespace zelmora {
 namespace {
 
-constexpr double kProgressTrackTwips = 2415;
-
 // Offsets are summed in 64 bits and must fit in an int32; a sum that does not is a damaged record.
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -87,12 +85,12 @@ bool walkEntry(CacheFile& file, const SearchBounds& bounds, std::int64_t objectA
 }  // namespace
 
 int progressWidth(std::int32_t k, std::int32_t n) noexcept {
-  return static_cast<int>(std::trunc(kProgressTrackTwips / n * k));
+  return static_cast<int>(std::trunc(double{kProgressTrackTwips} / n * k));
 }
 
 SearchResult searchNext(const std::string& path, const PartTable& table, const ObjectCounts& counts,
-                        SearchCursor& cursor, SearchHost& host, FileSystem& fileSystem) {
-  const SearchBoxTexts texts = host.boxTexts();
+                        const SearchBoxTexts& texts, SearchCursor& cursor, SearchHost& host,
+                        FileSystem& fileSystem) {
   if (anyEmpty(texts)) {
     return {.outcome = SearchOutcome::NotRun};
   }

@@ -5,7 +5,6 @@
 // A driver without a window implements SearchHost and calls searchNext once per click:
 //
 //   class Driver : public zelmora::SearchHost {
-//     SearchBoxTexts boxTexts() const override { return {"12.5", "0", "-3", "2"}; }
 //     void setProgressWidth(int twips) override { /* ignore, or record */ }
 //     bool selectPart(std::int32_t k) override {     // list part k as a click would
 //       if (k >= table.partCount()) return false;
@@ -14,7 +13,9 @@
 //     bool selectObject(std::int32_t j) override { return j < std::ssize(objects); }
 //   };
 //   zelmora::SearchCursor cursor;                       // (0, 0, 0)
-//   const zelmora::SearchResult result = zelmora::searchNext(path, table, counts, cursor, driver);
+//   const zelmora::SearchResult result = zelmora::searchNext(path, table, counts,
+//                                                                {"12.5", "0", "-3", "2"}, cursor,
+//                                                                driver);
 //   if (result.outcome == zelmora::SearchOutcome::Found) { /* result.part, result.object */ }
 #pragma once
 
@@ -54,8 +55,6 @@ class SearchHost {
  public:
   virtual ~SearchHost() = default;
 
-  // Read once per search, before anything else.
-  [[nodiscard]] virtual SearchBoxTexts boxTexts() const = 0;
   // The width of the progress bar mpb, 0 to below 2415 twips; set before each entry's objects.
   virtual void setProgressWidth(int twips) = 0;
   // On a match: selects row k of List1 as a click would, listing the part's objects. False when
@@ -86,18 +85,21 @@ struct SearchResult {
   std::optional<CacheError> error;  // Failed: what went wrong
 };
 
-// One search from cursor over the objects of the file at path, in file order, part after part;
-// table and counts are those the open loaded from it (one count per entry, end entry
-// included). A match whose part or object has no row (selectPart or selectObject false) is
-// skipped together with the rest of that entry, and the search goes on. An offset that falls
+// One search from cursor over the objects of the file at path, in file order, part after part,
+// for the box texts; table and counts are those the open loaded from it (one count per entry,
+// end entry included). A match whose part or object has no row (selectPart or selectObject false)
+// is skipped together with the rest of that entry, and the search goes on. An offset that falls
 // below 0 or beyond the signed 32-bit range ends that entry's walk as if it were exhausted.
 // File failures come back as Failed, never thrown. A cursor outside its bounds (a negative
 // field, or an object index past its entry's count) counts as the start. Throws
 // std::invalid_argument when counts does not hold one count per entry of table.
 [[nodiscard]] SearchResult searchNext(const std::string& path, const PartTable& table,
-                                      const ObjectCounts& counts, SearchCursor& cursor,
-                                      SearchHost& host,
+                                      const ObjectCounts& counts, const SearchBoxTexts& texts,
+                                      SearchCursor& cursor, SearchHost& host,
                                       FileSystem& fileSystem = FileSystem::system());
+
+// The width of the track the progress bar mpb runs along, Shape1's.
+inline constexpr int kProgressTrackTwips = 2415;
 
 // trunc((2415 / n) * k) in double precision: the width of mpb before entry k of n.
 [[nodiscard]] int progressWidth(std::int32_t k, std::int32_t n) noexcept;

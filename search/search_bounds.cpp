@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "ui/value_text.h"
+#include "text/value_text.h"
 
 namespace zelmora {
 namespace {

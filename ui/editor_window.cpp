@@ -12,15 +12,15 @@
 #include <cstddef>
 #include <vector>
 
-#include "model/cache_file.h"
+#include "actions/open_file.h"
+#include "actions/selection.h"
 #include "model/display_name.h"
-#include "model/value_blocks.h"
+#include "text/slot_captions.h"
+#include "text/value_text.h"
 #include "ui/form_layout.h"
 #include "ui/list_box.h"
 #include "ui/messages.h"
-#include "ui/search_panel.h"
 #include "ui/toolkit.h"
-#include "ui/value_text.h"
 
 namespace zelmora {
 
@@ -35,17 +35,11 @@ const QString kAboutText = QStringLiteral(
     "Автор: Brisvel\r"
     "Идея: Ordunt\r\r"
     "27 октября, 2006 год");
-const QString kErrorTitle = QStringLiteral("Ошибка");
 const QString kPartsCaption = QStringLiteral("Части: ");
 const QString kObjectsCaption = QStringLiteral("Объекты: ");
-const QString kSeparatorText = QStringLiteral("Разделитель");
 
 QString fromUtf8(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-std::string pathForDisplay(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path)).toStdString();
 }
 
 QStringList rowTexts(auto&& entries) {
@@ -94,7 +88,8 @@ EditorWindow::EditorWindow(Toolkit& toolkit, FileSystem& fileSystem, QWidget* pa
   connect(m_controls.list2, &ListBox::rowSelected, this, &EditorWindow::onObjectSelected);
   connect(m_controls.command1, &QPushButton::clicked, this, &EditorWindow::savePart);
   connect(m_controls.command2, &QPushButton::clicked, this, &EditorWindow::saveObject);
-  new SearchPanel(*this, toolkit, fileSystem);
+  SearchTarget& target = *this;
+  m_search = std::make_unique<SearchController>(m_controls, m_state, target, toolkit, fileSystem);
 
   startUp();
 }
@@ -103,7 +98,7 @@ void EditorWindow::startUp() {
   setProgressWidth(0);
   setCoverLeft(0);
   for (std::size_t i = 0; i < m_controls.valu.size(); ++i) {
-    m_controls.valu[i]->setText(QStringLiteral("Val %1").arg(i + 1));
+    m_controls.valu[i]->setText(fromUtf8(partSlotCaption(static_cast<int>(i))));
   }
   const QColor buttonFace = palette().color(QPalette::Button);
   auto paintButtonFace = [&buttonFace](QLabel* label) {
@@ -140,18 +135,16 @@ void EditorWindow::openFlow() {
     return;
   }
   const std::string path = QFile::encodeName(*chosen).toStdString();
-  PartTable table;
-  ObjectCounts counts;
+  OpenedFile opened;
   try {
-    table = loadPartTable(path, m_fileSystem);
-    counts = countObjects(path, table, m_fileSystem);
+    opened = openFile(path, m_fileSystem);
   } catch (const CacheError&) {
     return;
   }
 
   m_state.path = path;
-  m_state.partTable = std::move(table);
-  m_state.objectCounts = std::move(counts);
+  m_state.partTable = std::move(opened.table);
+  m_state.objectCounts = std::move(opened.counts);
   m_state.objectList.clear();
 
   m_controls.list1->clear();
@@ -164,6 +157,7 @@ void EditorWindow::openFlow() {
   m_controls.frame2->setTitle(kPartsCaption + QString::number(m_state.partTable.partCount()));
 
   setCoverLeft(kCoverAwayLeftTwips);
+  m_search->restartCoordinateSearch();
   emit fileLoaded();
   setProgressWidth(0);
 }
@@ -178,6 +172,22 @@ void EditorWindow::selectPart(int k) {
 
 void EditorWindow::selectObject(int j) {
   m_controls.list2->selectRow(j);
+}
+
+bool EditorWindow::selectPartRow(std::int32_t k) {
+  if (k >= m_controls.list1->count()) {
+    return false;
+  }
+  selectPart(k);
+  return true;
+}
+
+bool EditorWindow::selectObjectRow(std::int32_t j) {
+  if (j >= m_controls.list2->count()) {
+    return false;
+  }
+  selectObject(j);
+  return true;
 }
 
 int EditorWindow::selectedPart() const {
@@ -206,39 +216,35 @@ void EditorWindow::onPartSelected(int k) {
   m_controls.list2->clear();
 
   const PartEntry& entry = m_state.partTable.entry(k);
-  ReadStep step = ReadStep::Open;
   try {
-    CacheFile file = CacheFile::openRead(m_state.path, m_fileSystem);
-    step = ReadStep::Values;
-    setTexts(m_controls.pravo, readPartValues(file, entry.valueOffset));
-    step = ReadStep::Listing;
-    ObjectList objects = listObjects(file, m_state.partTable, k);
-    m_state.objectList = std::move(objects);
+    SelectedPart selected = zelmora::selectPart(m_state.path, m_state.partTable, k, m_fileSystem);
+    setTexts(m_controls.pravo, selected.values);
+    m_state.objectList = std::move(selected.objects);
     m_controls.list2->appendRows(rowTexts(m_state.objectList));
     m_controls.frame3->setTitle(kObjectsCaption + QString::number(m_state.objectList.size()));
-    file.close();
-  } catch (const CacheError& error) {
+  } catch (const SelectionFailed& failed) {
     // Boxes left from another part would be saved into this one.
-    if (step != ReadStep::Listing) {
+    if (failed.partValues()) {
+      setTexts(m_controls.pravo, *failed.partValues());
+    } else {
       clearPartBoxes();
     }
     m_controls.frame3->setTitle(kObjectsCaption + QString::number(0));
-    showError(partReadFailed(step, displayName(entry.name), pathForDisplay(m_state.path), error));
+    showError(partReadFailed(failed.step(), displayName(entry.name), pathForDisplay(m_state.path),
+                             failed));
   }
 }
 
 void EditorWindow::onObjectSelected(int j) {
   const ObjectEntry& entry = m_state.objectList.at(static_cast<std::size_t>(j));
-  ReadStep step = ReadStep::Open;
   try {
-    CacheFile file = CacheFile::openRead(m_state.path, m_fileSystem);
-    step = ReadStep::Values;
-    setTexts(m_controls.levo, readObjectValues(file, entry.valueOffset));
-    m_controls.levo[format::kSeparatorSlot]->setText(kSeparatorText);
-    file.close();
-  } catch (const CacheError& error) {
+    setTexts(m_controls.levo, zelmora::selectObject(m_state.path, entry, m_fileSystem));
+    m_controls.levo[format::kSeparatorSlot]->setText(
+        fromUtf8(objectSlotCaption(format::kSeparatorSlot)));
+  } catch (const SelectionFailed& failed) {
     clearObjectBoxes();
-    showError(objectReadFailed(step, displayName(entry.name), pathForDisplay(m_state.path), error));
+    showError(objectReadFailed(failed.step(), displayName(entry.name), pathForDisplay(m_state.path),
+                               failed));
   }
 }
 
@@ -285,8 +291,8 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
                                  box(*unconverted)->text().toStdString(),
                                  *unconverted == order.front()));
     }
-  } catch (const LayoutChanged&) {
-    showError(std::string(kLayoutChanged));
+  } catch (const RecordChanged& changed) {
+    showError(changed.what());
   } catch (const CacheError& error) {
     showError(saveFailed(pathForDisplay(m_state.path), error));
   }

@@ -3,17 +3,19 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
+#include "actions/slot_save.h"
 #include "model/file_system.h"
 #include "ui/editor_state.h"
-#include "ui/form_controls.h"
-#include "ui/value_save.h"
+#include "ui/form.h"
+#include "ui/search_controller.h"
 
 namespace zelmora {
 
 class Toolkit;
 
-class EditorWindow : public QMainWindow {
+class EditorWindow : public QMainWindow, private SearchTarget {
   Q_OBJECT
 
  public:
@@ -36,13 +38,14 @@ class EditorWindow : public QMainWindow {
   [[nodiscard]] int selectedObject() const;
 
   // The width of the search's progress bar mpb, in twips.
-  void setProgressWidth(int twips);
+  void setProgressWidth(int twips) override;
   // The cover is out of view once a file has been loaded.
   [[nodiscard]] bool isFileLoaded() const noexcept { return m_fileLoaded; }
 
   [[nodiscard]] EditorState& state() noexcept { return m_state; }
   [[nodiscard]] const EditorState& state() const noexcept { return m_state; }
   [[nodiscard]] const FormControls& controls() const noexcept { return m_controls; }
+  [[nodiscard]] const SearchController& searchController() const noexcept { return *m_search; }
 
  signals:
   // An open flow has completed: a new file is in use, its parts are listed and the cover is
@@ -60,11 +63,14 @@ class EditorWindow : public QMainWindow {
   void saveBoxes(ValueBlockKind kind);
   [[nodiscard]] QString boxDescription(ValueBlockKind kind, int slot) const;
   void showError(const std::string& text);
+  bool selectPartRow(std::int32_t k) override;
+  bool selectObjectRow(std::int32_t j) override;
 
   Toolkit& m_toolkit;
   FileSystem& m_fileSystem;
   EditorState m_state;
   FormControls m_controls;
+  std::unique_ptr<SearchController> m_search;
   bool m_fileLoaded = false;
 };
 

@@ -1,6 +1,8 @@
 #include "ui/form_layout.h"
 
 #include "model/format.h"
+#include "search/coordinate_search.h"
+#include "text/slot_captions.h"
 
 namespace zelmora {
 
@@ -10,10 +12,6 @@ constexpr int kRowStep = 360;
 constexpr int kFirstRowTop = 360;
 constexpr int kPartBoxCount = format::kPartValueCount;
 constexpr int kObjectBoxCount = format::kObjectValueCount;
-
-const char* const kObjectLabels[kObjectBoxCount] = {
-    "X",      "Y",      "Z",      "rot[0]", "rot[1]",  "rot[2]",  "rot[3]",
-    "Размер", "Размер", "Размер", "",       "Размер2", "Размер2", "Размер2"};
 
 // The separator has no row, so the slots after it move up by one.
 int objectRowTop(int slot) {
@@ -49,7 +47,9 @@ std::vector<ControlSpec> buildLayout() {
   for (int i = 0; i < kObjectBoxCount; ++i) {
     bool separator = i == format::kSeparatorSlot;
     int top = separator ? 0 : objectRowTop(i);
-    table.push_back({"valu2", i, Label, Frame3, 2640, top, 855, 255, kObjectLabels[i], Ink::Default,
+    // The separator's label is hidden and empty; its box holds the separator's name.
+    std::string caption = separator ? std::string() : objectSlotCaption(i);
+    table.push_back({"valu2", i, Label, Frame3, 2640, top, 855, 255, caption, Ink::Default,
                      Face::Window, Align::Centre, 0, separator});
     table.push_back({"LEVO", i, TextBox, Frame3, 3600, top, 1695, 285, "", Ink::Default,
                      Face::Window, Align::Centre, 0, separator});
@@ -75,7 +75,7 @@ std::vector<ControlSpec> buildLayout() {
            Align::Centre, 2},
           {"Command6", -1, Button, Frame4, 120, 1200, 2415, 495, "Найти", Ink::Default,
            Face::BoldLarge, Align::Centre},
-          {"Shape1", -1, Rectangle, Frame4, 120, 1800, kProgressFullWidthTwips, 120, "", Ink::Grey},
+          {"Shape1", -1, Rectangle, Frame4, 120, 1800, kProgressTrackTwips, 120, "", Ink::Grey},
           {"mpb", -1, Rectangle, Frame4, 120, 1800, 0, 120, "", Ink::Red},
           {"find2", -1, TextBox, Frame3, 120, 6760, 1575, 285, "", Ink::Purple},
           {"Command5", -1, Button, Frame3, 1800, 6760, 735, 280, "Найти", Ink::Default, Face::Bold,

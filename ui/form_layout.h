@@ -18,7 +18,6 @@ inline constexpr int kClientWidthTwips = 11040;
 inline constexpr int kClientHeightTwips = 7920;
 // The cover's left edge once a file is loaded: beyond the right edge of the client area.
 inline constexpr int kCoverAwayLeftTwips = 20000;
-inline constexpr int kProgressFullWidthTwips = 2415;
 
 struct ControlSpec {
   std::string name;  // for a group member, the group's name

@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <string>
 
 namespace zelmora {
@@ -40,6 +42,10 @@ std::string readFailed(ReadStep step, std::string_view subject, std::string_view
 }
 
 }  // namespace
+
+std::string pathForDisplay(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path)).toStdString();
+}
 
 std::string cacheErrorReason(const CacheError& error) {
   switch (error.kind()) {
@@ -88,6 +94,22 @@ std::string saveFailed(std::string_view path, const CacheError& error) {
     return message + "Ничего не сохранено.";
   }
   return message + "Значения, записанные до ошибки, остались в файле.";
+}
+
+std::string searchFailed(std::string_view path, const CacheError& error) {
+  const std::string_view what = error.kind() == CacheErrorKind::CannotOpen
+                                    ? "Не удалось открыть файл для поиска."
+                                    : "Поиск прерван: не удалось прочитать файл.";
+  return std::string(what) + std::string(kBreak) + "Файл: " + std::string(path) +
+         std::string(kBreak) + "Причина: " + cacheErrorReason(error) + std::string(kBreak) +
+         "Следующий поиск начнётся с того же места.";
+}
+
+std::string coordinateOutOfRange(Axis axis) {
+  return "Координата " + std::string(axisName(axis)) +
+         " вне допустимого диапазона: с погрешностью она не помещается в число одинарной "
+         "точности." +
+         std::string(kBreak) + "Поиск не выполнен.";
 }
 
 }  // namespace zelmora

@@ -1,17 +1,24 @@
 // The window's Russian texts for what went wrong, in UTF-8 with carriage returns between lines.
 #pragma once
 
+#include <QString>
 #include <string>
 #include <string_view>
 
+#include "actions/selection.h"
 #include "model/cache_error.h"
+#include "search/coordinate_search.h"
 
 namespace zelmora {
 
+// The title of every message box that reports a failure.
+inline const QString kErrorTitle = QStringLiteral("Ошибка");
+
+// A file's path as the user reads it: the bytes decoded as the file system encodes names.
+[[nodiscard]] std::string pathForDisplay(const std::string& path);
+
 // One line on the cause of a failure of the file model, with the offset where it has one.
 [[nodiscard]] std::string cacheErrorReason(const CacheError& error);
-
-enum class ReadStep { Open, Values, Listing };
 
 // A part or object selection that could not show what was asked for.
 [[nodiscard]] std::string partReadFailed(ReadStep step, std::string_view partName,
@@ -25,8 +32,11 @@ enum class ReadStep { Open, Values, Listing };
                                            bool nothingSaved);
 // A save that the file model ended.
 [[nodiscard]] std::string saveFailed(std::string_view path, const CacheError& error);
-// A save refused before its first write: another program has changed the file's layout.
-inline constexpr std::string_view kLayoutChanged =
-    "Файл изменён другой программой. Откройте его заново.";
+
+// The coordinate search could not open or read the file; the cursor stays where it was before
+// the click.
+[[nodiscard]] std::string searchFailed(std::string_view path, const CacheError& error);
+// A bound of that axis does not fit in a single-precision value; nothing was searched.
+[[nodiscard]] std::string coordinateOutOfRange(Axis axis);
 
 }  // namespace zelmora

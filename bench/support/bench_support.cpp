@@ -15,7 +15,7 @@ std::string uniformCacheFile(int parts, int objectsPerPart) {
   std::filesystem::create_directories(folder);
   const std::string path =
       (folder / (std::to_string(parts) + "x" + std::to_string(objectsPerPart) + ".bin")).string();
-  testing::writeUniformCache(path, parts, objectsPerPart);
+  test::writeUniformCache(path, parts, objectsPerPart);
   return path;
 }
 

@@ -9,7 +9,7 @@
 
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 nlohmann::json CliResult::json() const {
   nlohmann::json document = nlohmann::json::parse(out, nullptr, false);
@@ -53,4 +53,4 @@ CliResult runCli(const std::vector<std::string>& arguments) {
   return result;
 }
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

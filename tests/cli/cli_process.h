@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 struct CliResult {
   int status = -1;  // the exit status; -1 when the process did not exit normally
@@ -19,4 +19,4 @@ struct CliResult {
 // zelmora-cli with these arguments, no shell in between.
 [[nodiscard]] CliResult runCli(const std::vector<std::string>& arguments);
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -9,7 +9,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 struct Damage {
@@ -114,4 +114,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile,
                          damageCaseName);
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

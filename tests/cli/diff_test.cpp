@@ -12,7 +12,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 using nlohmann::json;
@@ -361,4 +361,4 @@ TEST(Diff, TroubleExitsTwo) {
 }
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

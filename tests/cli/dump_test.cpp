@@ -4,7 +4,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 nlohmann::json jsonOf(const std::vector<std::string>& arguments) {
@@ -74,4 +74,4 @@ TEST(DumpCommand, ReadableFormShowsEveryPartAndTheFailedOne) {
 }
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

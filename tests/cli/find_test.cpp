@@ -5,7 +5,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 ObjectSpec at(float x, float y, float z) {
@@ -110,4 +110,4 @@ TEST(FindCommand, ReadableFormListsTheMatches) {
 }
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

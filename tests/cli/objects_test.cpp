@@ -4,7 +4,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 TEST(ObjectsCommand, GivesThePartsValuesAndItsListing) {
@@ -62,4 +62,4 @@ TEST(ObjectsCommand, AFailedListingIsTheErrorObject) {
 }
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -4,7 +4,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 // "Дом" in code page 1251, then a name cut by a zero byte, then one with a line break.
@@ -81,4 +81,4 @@ TEST(PartsCommand, FileWithoutPartsHasOnlyTheEndEntry) {
 }
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -9,7 +9,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 const std::string kFile = "FILE";
@@ -133,4 +133,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

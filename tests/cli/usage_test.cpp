@@ -7,7 +7,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 class Help : public ::testing::TestWithParam<std::string> {};
@@ -76,4 +76,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -7,7 +7,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 TEST(ValuesCommand, PartValuesKeepTheirBits) {
@@ -73,4 +73,4 @@ TEST(ValuesCommand, ReadableTableNamesTheSlots) {
 }
 
 }  // namespace
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

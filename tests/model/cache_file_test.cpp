@@ -20,8 +20,8 @@
 namespace zelmora {
 namespace {
 
-using testing::cacheErrorKind;
-using testing::TempDir;
+using test::cacheErrorKind;
+using test::TempDir;
 
 struct ReadCase {
   const char* what;
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"zero bytes before the end", 5, 0, "", false},
         ReadCase{"far past the end", 106, 4, std::string(4, '\0'), true},
         ReadCase{"one byte past the end", 5, 2, std::string("\x12\0", 2), true}),
-    testing::CaseName());
+    test::CaseName());
 
 TEST(CacheFile, DecodesLittleEndianIntegersWithMissingHighBytesAsZero) {
   TempDir dir;
@@ -75,7 +75,7 @@ TEST(CacheFile, NegativeOffsetsFailEveryOperation) {
   EXPECT_EQ(cacheErrorKind([&] { (void)file.readFloat32(-4); }), CacheErrorKind::NegativeOffset);
   EXPECT_EQ(cacheErrorKind([&] { (void)file.readBytes(-1, 0); }), CacheErrorKind::NegativeOffset);
   EXPECT_EQ(cacheErrorKind([&] { file.writeFloat32(-1, 1.0f); }), CacheErrorKind::NegativeOffset);
-  EXPECT_EQ(testing::readWholeFile(path), std::string(16, 'x'));
+  EXPECT_EQ(test::readWholeFile(path), std::string(16, 'x'));
 }
 
 TEST(CacheFile, AHugeCountSetsTheFlagButKeepsOnlyWhatWasAskedFor) {
@@ -101,11 +101,11 @@ TEST(CacheFile, WritesKeepBitPatternsAndTheFileLength) {
     for (const std::uint32_t bits : patterns) {
       file.writeFloat32(offset, std::bit_cast<float>(bits));
       EXPECT_EQ(std::bit_cast<std::uint32_t>(file.readFloat32(offset)), bits);
-      expected.replace(static_cast<std::size_t>(offset), 4, testing::bitsBytes(bits));
+      expected.replace(static_cast<std::size_t>(offset), 4, test::bitsBytes(bits));
       offset += 5;
     }
   }
-  EXPECT_EQ(testing::readWholeFile(path), expected);
+  EXPECT_EQ(test::readWholeFile(path), expected);
 }
 
 TEST(CacheFile, AWriteDoesNotTouchTheEndFlag) {
@@ -128,7 +128,7 @@ TEST(CacheFile, AWritePastTheEndExtendsTheFileWithZeros) {
     EXPECT_FALSE(file.atEnd());
     EXPECT_EQ(file.readBytes(4, 6), std::string(6, '\0'));
   }
-  EXPECT_EQ(testing::readWholeFile(path), std::string("abcd\0\0\0\0\0\0\0\0\xc0\x3f", 14));
+  EXPECT_EQ(test::readWholeFile(path), std::string("abcd\0\0\0\0\0\0\0\0\xc0\x3f", 14));
 }
 
 TEST(CacheFile, ReadsAfterAWriteSeeTheNewBytes) {
@@ -231,9 +231,9 @@ TEST(CacheFile, AFileWithoutReadPermissionCannotBeOpened) {
 TEST(CacheFile, PlatformFailuresBecomeIoErrorsAndCloseTheFile) {
   TempDir dir;
   const std::string path = dir.write("cache.bin", std::string(16, '\0'));
-  using Call = testing::FailingFileSystem::Call;
+  using Call = test::FailingFileSystem::Call;
   for (const Call call : {Call::Read, Call::Write, Call::Sync, Call::Length}) {
-    testing::FailingFileSystem fileSystem;
+    test::FailingFileSystem fileSystem;
     fileSystem.failCall(call, 0);
     EXPECT_EQ(cacheErrorKind([&] {
                 CacheFile file = CacheFile::openReadWrite(path, fileSystem);
@@ -249,12 +249,12 @@ TEST(CacheFile, PlatformFailuresBecomeIoErrorsAndCloseTheFile) {
 TEST(CacheFile, CloseEndsTheOpening) {
   TempDir dir;
   const std::string path = dir.write("cache.bin", "abcd");
-  const int before = testing::openDescriptorCount();
+  const int before = test::openDescriptorCount();
   CacheFile file = CacheFile::openRead(path);
-  EXPECT_EQ(testing::openDescriptorCount(), before + 1);
+  EXPECT_EQ(test::openDescriptorCount(), before + 1);
   file.close();
   EXPECT_FALSE(file.isOpen());
-  EXPECT_EQ(testing::openDescriptorCount(), before);
+  EXPECT_EQ(test::openDescriptorCount(), before);
 }
 
 }  // namespace

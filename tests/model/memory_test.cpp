@@ -77,9 +77,9 @@ constexpr std::size_t kFewMebibytes = 8u << 20;
 constexpr std::int32_t kFileLength = 50 << 20;
 
 TEST(Memory, AHugeNameLengthCostsNoMoreThanTheHeldPrefix) {
-  testing::CacheBuilder builder;
+  test::CacheBuilder builder;
   builder.part({.name = "x", .nameLength = 0x7ffff000});
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string path = dir.write("cache.bin", builder.bytes());
   const PeakHeap heap;
   const PartTable table = loadPartTable(path);
@@ -92,24 +92,24 @@ TEST(Memory, ThousandsOfNamesSpanningAFiftyMebibyteFileStayFewMebibytes) {
   // One part whose 3001 objects are 16 bytes apart, each claiming a name that runs exactly to
   // the end of the file, so no name read sets the end flag and the listing fills up.
   constexpr int kObjects = format::kObjectListCapacity;
-  testing::PartSpec part{.name = "p", .size = kFileLength - format::kHeaderSize};
+  test::PartSpec part{.name = "p", .size = kFileLength - format::kHeaderSize};
   const std::int32_t firstObject =
       format::kHeaderSize + format::kNameOffset + 1 + format::kFirstObjectOffset;
   std::string objects;
   for (int j = 0; j < kObjects; ++j) {
     const std::int32_t record = firstObject + 16 * j;
-    objects += testing::int32Bytes(16);
-    objects += testing::int32Bytes(kFileLength - (record + format::kNameOffset));
+    objects += test::int32Bytes(16);
+    objects += test::int32Bytes(kFileLength - (record + format::kNameOffset));
     objects += std::string(8, 'n');
   }
   // The part's stop value, 0 (the end entry's size), ends the listing after the last one.
-  objects += testing::int32Bytes(0);
-  testing::CacheBuilder builder;
+  objects += test::int32Bytes(0);
+  test::CacheBuilder builder;
   builder.part(part).trailing(objects);
   std::string bytes = builder.bytes();
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(firstObject) + objects.size());
   bytes.resize(static_cast<std::size_t>(kFileLength), 'n');
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string path = dir.write("cache.bin", bytes);
   bytes = {};
   bytes.shrink_to_fit();

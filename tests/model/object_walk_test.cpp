@@ -12,11 +12,11 @@
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::cacheErrorKind;
-using testing::ObjectSpec;
-using testing::PartSpec;
-using testing::TempDir;
+using test::CacheBuilder;
+using test::cacheErrorKind;
+using test::ObjectSpec;
+using test::PartSpec;
+using test::TempDir;
 
 // What the window sees of a file: its table, every part's listing and every entry's count.
 struct Walked {
@@ -135,7 +135,7 @@ TEST(ObjectWalk, ObjectsRunningPastTheEndStopAtTheNameThatReachesIt) {
   PartSpec part = partWithObjects(2);
   part.objects[1].size = 400;
   CacheBuilder builder;
-  builder.part(part).trailing(testing::int32Bytes(9));
+  builder.part(part).trailing(test::int32Bytes(9));
   const Walked walked = walk(builder.bytes());
   ASSERT_EQ(walked.table.partCount(), 1);
   EXPECT_EQ(walked.listings[0].size(), 3u);
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedObject,
                                                       {.name = "o", .size = 0x7fffffff},
                                                       CacheErrorKind::OffsetOverflow,
                                                       CacheErrorKind::OffsetOverflow}),
-                         testing::CaseName());
+                         test::CaseName());
 
 TEST(ObjectWalk, FailedReadsCloseTheCountingOpening) {
   CacheBuilder builder;
@@ -211,8 +211,8 @@ TEST(ObjectWalk, FailedReadsCloseTheCountingOpening) {
   TempDir dir;
   const std::string path = dir.write("cache.bin", builder.bytes());
   const PartTable table = loadPartTable(path);
-  testing::FailingFileSystem fileSystem;
-  fileSystem.failCall(testing::FailingFileSystem::Call::Read, 0);
+  test::FailingFileSystem fileSystem;
+  fileSystem.failCall(test::FailingFileSystem::Call::Read, 0);
   EXPECT_EQ(cacheErrorKind([&] { (void)countObjects(path, table, fileSystem); }),
             CacheErrorKind::IoError);
   EXPECT_EQ(fileSystem.openFiles(), 0);

@@ -11,11 +11,11 @@
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::cacheErrorKind;
-using testing::int32Bytes;
-using testing::PartSpec;
-using testing::TempDir;
+using test::CacheBuilder;
+using test::cacheErrorKind;
+using test::int32Bytes;
+using test::PartSpec;
+using test::TempDir;
 
 PartTable load(const std::string& bytes) {
   TempDir dir;
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedTable,
                                            DamageCase{"NameLengthLeavingTheOffsetRange",
                                                       {.name = "p", .nameLength = 0x7fffffff},
                                                       CacheErrorKind::OffsetOverflow}),
-                         testing::CaseName());
+                         test::CaseName());
 
 TEST(PartTable, AMissingFileCannotBeOpened) {
   TempDir dir;

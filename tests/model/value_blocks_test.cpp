@@ -11,11 +11,11 @@
 namespace zelmora {
 namespace {
 
-using testing::bitsBytes;
-using testing::CacheBuilder;
-using testing::PartSpec;
-using testing::readWholeFile;
-using testing::TempDir;
+using test::bitsBytes;
+using test::CacheBuilder;
+using test::PartSpec;
+using test::readWholeFile;
+using test::TempDir;
 
 TEST(ValueBlocks, ReadsEverySlotAtItsOffset) {
   CacheBuilder builder;
@@ -71,7 +71,7 @@ TEST(ValueBlocks, WritesChangeOnlyTheirSlotsAndNeverTheSeparator) {
 
   std::string expected = builder.bytes();
   const auto put = [&](std::int32_t offset, float value) {
-    expected.replace(static_cast<std::size_t>(offset), 4, testing::floatBytes(value));
+    expected.replace(static_cast<std::size_t>(offset), 4, test::floatBytes(value));
   };
   for (int i = 0; i < 19; ++i) {
     put(slotOffset(builder.partValueOffset(0), i), partValues[static_cast<std::size_t>(i)]);
@@ -126,7 +126,7 @@ TEST(ValueBlocks, ABlockPastTheEndReadsZerosAndWritingItExtendsTheFile) {
 
 TEST(ValueBlocks, SlotOffsetsPastTwoGibibytesFail) {
   EXPECT_EQ(slotOffset(100, 18), 172);
-  EXPECT_EQ(testing::cacheErrorKind([] { (void)slotOffset(0x7ffffff0, 5); }),
+  EXPECT_EQ(test::cacheErrorKind([] { (void)slotOffset(0x7ffffff0, 5); }),
             CacheErrorKind::OffsetOverflow);
 }
 

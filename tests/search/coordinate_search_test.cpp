@@ -15,14 +15,14 @@
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::cursorAfter;
-using testing::LoadedCache;
-using testing::objectAt;
-using testing::ObjectSpec;
-using testing::partOf;
-using testing::RecordingHost;
-using testing::TempDir;
+using test::CacheBuilder;
+using test::cursorAfter;
+using test::LoadedCache;
+using test::objectAt;
+using test::ObjectSpec;
+using test::partOf;
+using test::RecordingHost;
+using test::TempDir;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -51,7 +51,8 @@ TEST_P(SearchWalkTest, FindsTheMatchesInFileOrder) {
   SearchCursor cursor;
   for (std::size_t i = 0; i < c.clicks.size(); ++i) {
     RecordingHost host(c.boxes, builder);
-    const SearchResult result = searchNext(cache.path, cache.table, cache.counts, cursor, host);
+    const SearchResult result =
+        searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host);
     if (const std::optional<Match>& match = c.clicks[i]) {
       ASSERT_EQ(result.outcome, SearchOutcome::Found) << "click " << i;
       EXPECT_EQ(result.part, match->part) << "click " << i;
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return CacheBuilder(); },
                  {"0", "0", "0", "0"},
                  {std::nullopt}}),
-    testing::CaseName{});
+    test::CaseName{});
 
 TEST(SearchProgress, WidthIsTheQuotientTimesTheEntryTruncated) {
   struct Case {
@@ -166,7 +167,7 @@ TEST(SearchProgress, IsSetBeforeEveryEntryOfAPass) {
   const LoadedCache cache(dir, builder);
   RecordingHost host({"-1", "0", "0", "0"}, builder);
   SearchCursor cursor;
-  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host).outcome,
+  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host).outcome,
             SearchOutcome::NotFound);
   EXPECT_EQ(host.widths, (std::vector<int>{0, 483, 966, 1449, 1932}));
 }
@@ -178,7 +179,7 @@ TEST(SearchProgress, AFileOfOnlyTheEndEntryGetsWidthZero) {
   ASSERT_EQ(cache.table.entryCount(), 1);
   RecordingHost host({"0", "0", "0", "0"}, builder);
   SearchCursor cursor;
-  EXPECT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host).outcome,
+  EXPECT_EQ(searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host).outcome,
             SearchOutcome::NotFound);
   EXPECT_EQ(host.widths, std::vector<int>{0});
 }
@@ -191,7 +192,7 @@ TEST(SearchProgress, AMatchInTheFirstEntryLeavesWidthZero) {
   // Object 1 of part 0 lies at (1, 1.0625, 1.125).
   RecordingHost host({"1", "1.0625", "1.125", "0"}, builder);
   SearchCursor cursor;
-  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host).outcome,
+  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host).outcome,
             SearchOutcome::Found);
   EXPECT_EQ(host.widths, std::vector<int>{0});
 }
@@ -202,9 +203,9 @@ TEST(SearchProgress, ResumingStartsAtTheCursorsEntry) {
   const LoadedCache cache(dir, builder);
   RecordingHost host({"0", "0", "0", "0"}, builder);
   SearchCursor cursor;
-  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host).outcome,
+  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host).outcome,
             SearchOutcome::Found);
-  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host).outcome,
+  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host).outcome,
             SearchOutcome::Found);
   EXPECT_EQ(host.widths, (std::vector<int>{0, 483, 966, 966}));
 }
@@ -223,11 +224,11 @@ TEST_P(SearchEmptyBoxTest, DoesNothing) {
   const SearchCursor afterFirst = cursorAfter(builder, 0, 0);
   SearchCursor cursor = afterFirst;
   RecordingHost host(GetParam().boxes, builder);
-  testing::FailingFileSystem fileSystem;
+  test::FailingFileSystem fileSystem;
   const SearchResult result =
-      searchNext(cache.path, cache.table, cache.counts, cursor, host, fileSystem);
+      searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host, fileSystem);
   EXPECT_EQ(result.outcome, SearchOutcome::NotRun);
-  EXPECT_EQ(fileSystem.calls(testing::FailingFileSystem::Call::Open), 0);
+  EXPECT_EQ(fileSystem.calls(test::FailingFileSystem::Call::Open), 0);
   EXPECT_EQ(cursor, afterFirst);
   EXPECT_TRUE(host.widths.empty());
   EXPECT_TRUE(host.selections.empty());
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(EachBox, SearchEmptyBoxTest,
                                            EmptyBoxCase{"Y", {"0", "", "0", "0"}},
                                            EmptyBoxCase{"Z", {"0", "0", "", "0"}},
                                            EmptyBoxCase{"Tolerance", {"0", "0", "0", ""}}),
-                         testing::CaseName{});
+                         test::CaseName{});
 
 struct RangeCase {
   const char* what;
@@ -261,14 +262,14 @@ TEST_P(SearchRangeTest, RefusesBoundsBeyondSinglePrecisionBeforeReading) {
   const CacheBuilder builder = filled({{objectAt(max, -max, 0)}});
   const LoadedCache cache(dir, builder);
   RecordingHost host(c.boxes, builder);
-  testing::FailingFileSystem fileSystem;
+  test::FailingFileSystem fileSystem;
   SearchCursor cursor;
   const SearchResult result =
-      searchNext(cache.path, cache.table, cache.counts, cursor, host, fileSystem);
+      searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host, fileSystem);
   if (c.outOfRange) {
     EXPECT_EQ(result.outcome, SearchOutcome::OutOfRange);
     EXPECT_EQ(result.axis, c.outOfRange);
-    EXPECT_EQ(fileSystem.calls(testing::FailingFileSystem::Call::Open), 0);
+    EXPECT_EQ(fileSystem.calls(test::FailingFileSystem::Call::Open), 0);
     EXPECT_TRUE(host.widths.empty());
   } else {
     EXPECT_EQ(result.outcome, SearchOutcome::Found);
@@ -288,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kFloatMax, "-" + kFloatMax, "0", "99"},
                   std::nullopt},
         RangeCase{"BeyondTheDoubleRange", {"0", "0", "1" + std::string(400, '0'), "0"}, Axis::Z}),
-    testing::CaseName{});
+    test::CaseName{});
 
 TEST(SearchFailure, AFileThatCannotBeOpenedLeavesTheCursor) {
   const TempDir dir;
@@ -297,7 +298,8 @@ TEST(SearchFailure, AFileThatCannotBeOpenedLeavesTheCursor) {
   std::filesystem::remove(cache.path);
   RecordingHost host({"0", "0", "0", "0"}, builder);
   SearchCursor cursor = cursorAfter(builder, 0, 0);
-  const SearchResult result = searchNext(cache.path, cache.table, cache.counts, cursor, host);
+  const SearchResult result =
+      searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host);
   EXPECT_EQ(result.outcome, SearchOutcome::Failed);
   ASSERT_TRUE(result.error.has_value());
   EXPECT_EQ(result.error->kind(), CacheErrorKind::CannotOpen);
@@ -312,15 +314,16 @@ TEST(SearchFailure, AReadThatFailsPutsTheCursorBackAndClosesTheFile) {
   builder.parts(40, 1000);
   const LoadedCache cache(dir, builder);
   RecordingHost host({"1", "1.0625", "1.125", "0"}, builder);
-  testing::FailingFileSystem fileSystem;
+  test::FailingFileSystem fileSystem;
   SearchCursor cursor;
-  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host, fileSystem).outcome,
+  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host, fileSystem)
+                .outcome,
             SearchOutcome::Found);
   const SearchCursor afterMatch = cursor;
-  fileSystem.failCall(testing::FailingFileSystem::Call::Read,
-                      fileSystem.calls(testing::FailingFileSystem::Call::Read) + 6);
+  fileSystem.failCall(test::FailingFileSystem::Call::Read,
+                      fileSystem.calls(test::FailingFileSystem::Call::Read) + 6);
   const SearchResult result =
-      searchNext(cache.path, cache.table, cache.counts, cursor, host, fileSystem);
+      searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host, fileSystem);
   EXPECT_EQ(result.outcome, SearchOutcome::Failed);
   ASSERT_TRUE(result.error.has_value());
   EXPECT_EQ(result.error->kind(), CacheErrorKind::IoError);
@@ -333,10 +336,10 @@ TEST(SearchSelection, RunsWhileTheSearchKeepsItsFileOpen) {
   const TempDir dir;
   const CacheBuilder builder = filled({{objectAt(0, 0, 0)}});
   const LoadedCache cache(dir, builder);
-  testing::FailingFileSystem fileSystem;
+  test::FailingFileSystem fileSystem;
   class OpeningHost : public RecordingHost {
    public:
-    OpeningHost(const CacheBuilder& b, const std::string& path, testing::FailingFileSystem& fs)
+    OpeningHost(const CacheBuilder& b, const std::string& path, test::FailingFileSystem& fs)
         : RecordingHost({"0", "0", "0", "0"}, b), m_path(path), m_fs(fs) {}
     bool selectPart(std::int32_t k) override {
       openWhileSelecting = m_fs.openFiles();
@@ -347,11 +350,12 @@ TEST(SearchSelection, RunsWhileTheSearchKeepsItsFileOpen) {
 
    private:
     std::string m_path;
-    testing::FailingFileSystem& m_fs;
+    test::FailingFileSystem& m_fs;
   };
   OpeningHost host(builder, cache.path, fileSystem);
   SearchCursor cursor;
-  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host, fileSystem).outcome,
+  ASSERT_EQ(searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host, fileSystem)
+                .outcome,
             SearchOutcome::Found);
   EXPECT_EQ(host.openWhileSelecting, 1);
   EXPECT_EQ(fileSystem.openFiles(), 0);

@@ -11,13 +11,13 @@
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::LoadedCache;
-using testing::objectAt;
-using testing::ObjectSpec;
-using testing::partOf;
-using testing::RecordingHost;
-using testing::TempDir;
+using test::CacheBuilder;
+using test::LoadedCache;
+using test::objectAt;
+using test::ObjectSpec;
+using test::partOf;
+using test::RecordingHost;
+using test::TempDir;
 
 const SearchBoxTexts kAtOrigin = {"0", "0", "0", "0"};
 
@@ -46,7 +46,8 @@ TEST_P(SearchDamagedRecordTest, EndsThatPartsWalkAndGoesOn) {
   const LoadedCache cache(dir, builder);
   RecordingHost host(kAtOrigin, builder);
   SearchCursor cursor;
-  const SearchResult result = searchNext(cache.path, cache.table, cache.counts, cursor, host);
+  const SearchResult result =
+      searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host);
   ASSERT_EQ(result.outcome, SearchOutcome::Found);
   EXPECT_EQ(result.part, 1);
   EXPECT_EQ(result.object, 1);
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](std::int32_t record) { return kInt32Max - 4 - (record + 8); }},
                       DamageCase{"ValuesBelowTheFileStart",
                                  [](std::int32_t record) { return -record - 9; }}),
-    testing::CaseName{});
+    test::CaseName{});
 
 // A negative size sends the walk back to the object before, as the listing follows it too.
 TEST(SearchDamagedFile, FollowsASizeThatPointsBack) {
@@ -75,7 +76,8 @@ TEST(SearchDamagedFile, FollowsASizeThatPointsBack) {
   host.objectRows = {1001};
   SearchCursor cursor;
   for (const std::int32_t expected : {1, 3, 5}) {
-    const SearchResult result = searchNext(cache.path, cache.table, cache.counts, cursor, host);
+    const SearchResult result =
+        searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host);
     ASSERT_EQ(result.outcome, SearchOutcome::Found);
     EXPECT_EQ(result.object, expected);
     EXPECT_EQ(cursor.objectOffset, 0);
@@ -92,7 +94,8 @@ TEST(SearchDamagedFile, SkipsTheRestOfAPartWhoseObjectHasNoRow) {
   RecordingHost host(kAtOrigin, builder);
   host.objectRows = {1, 1};
   SearchCursor cursor;
-  const SearchResult result = searchNext(cache.path, cache.table, cache.counts, cursor, host);
+  const SearchResult result =
+      searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host);
   ASSERT_EQ(result.outcome, SearchOutcome::Found);
   EXPECT_EQ(result.part, 1);
   const decltype(host.selections) selected = {{'p', 0}, {'p', 1}, {'o', 0}};
@@ -107,7 +110,7 @@ TEST(SearchDamagedFile, SkipsAMatchInAnEntryWithoutARow) {
   RecordingHost host(kAtOrigin, builder);
   host.partRows = 1;
   SearchCursor cursor;
-  EXPECT_EQ(searchNext(cache.path, cache.table, cache.counts, cursor, host).outcome,
+  EXPECT_EQ(searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host).outcome,
             SearchOutcome::NotFound);
   EXPECT_TRUE(host.selections.empty());
 }
@@ -119,17 +122,17 @@ TEST(SearchDamagedFile, ObjectsPastTheEndReadAsZeros) {
   ObjectSpec far = objectAt(1, 1, 1);
   far.size = 100000;
   CacheBuilder builder;
-  builder.part(partOf({far})).trailing(testing::int32Bytes(7) + testing::int32Bytes(1000));
+  builder.part(partOf({far})).trailing(test::int32Bytes(7) + test::int32Bytes(1000));
   const LoadedCache cache(dir, builder);
   ASSERT_EQ(cache.counts.front(), 1001);
   RecordingHost host(kAtOrigin, builder);
   host.objectRows = {2};
   SearchCursor cursor;
-  SearchResult result = searchNext(cache.path, cache.table, cache.counts, cursor, host);
+  SearchResult result = searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host);
   ASSERT_EQ(result.outcome, SearchOutcome::Found);
   EXPECT_EQ(result.object, 1);
   EXPECT_EQ(cursor.objectOffset, 100000);
-  result = searchNext(cache.path, cache.table, cache.counts, cursor, host);
+  result = searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host);
   EXPECT_EQ(result.outcome, SearchOutcome::NotFound);
 }
 

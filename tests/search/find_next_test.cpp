@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Дом", "ЗАМОК_1", "мост"},
                                0,
                                {{"замок", 1, 2}, {"ДОМ", kNone, 0}, {"ДОМ", 0, 1}}}),
-    testing::CaseName{});
+    test::CaseName{});
 
 // The selection of a row may refill other lists; the wrap looks at this list's count afterwards.
 TEST(FindNext, WrapsByTheRowCountAfterTheSelection) {

@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "actions/open_file.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
 #include "search/coordinate_search.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 // An object named "o" at (x, y, z); its other values are 0.
 [[nodiscard]] inline ObjectSpec objectAt(float x, float y, float z) {
@@ -30,9 +31,12 @@ namespace zelmora::testing {
 // A file written from a builder and loaded as the open flow loads it.
 struct LoadedCache {
   LoadedCache(const TempDir& dir, const CacheBuilder& builder)
-      : path(dir.write("cache.bin", builder.bytes())),
-        table(loadPartTable(path)),
-        counts(countObjects(path, table)) {}
+      : LoadedCache(dir.write("cache.bin", builder.bytes())) {}
+  explicit LoadedCache(const std::string& written) : LoadedCache(written, openFile(written)) {}
+  LoadedCache(std::string written, OpenedFile opened)
+      : path(std::move(written)),
+        table(std::move(opened.table)),
+        counts(std::move(opened.counts)) {}
 
   std::string path;
   PartTable table;
@@ -49,7 +53,6 @@ class RecordingHost : public SearchHost {
     partRows = static_cast<int>(objectRows.size());
   }
 
-  SearchBoxTexts boxTexts() const override { return texts; }
   void setProgressWidth(int twips) override { widths.push_back(twips); }
   bool selectPart(std::int32_t k) override {
     if (k >= partRows) {
@@ -84,4 +87,4 @@ class RecordingHost : public SearchHost {
           .objectOffset = builder.objectOffset(k, j + 1) - builder.objectOffset(k, 0)};
 }
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -6,7 +6,7 @@
 
 #include "model/format.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 std::int32_t objectSize(const ObjectSpec& object) {
@@ -174,4 +174,4 @@ void writeUniformCache(const std::string& path, int parts, int objectsPerPart) {
   }
 }
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

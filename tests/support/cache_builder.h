@@ -10,7 +10,7 @@
 
 #include "model/value_blocks.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 struct ObjectSpec {
   std::string name;
@@ -69,4 +69,4 @@ class CacheBuilder {
 // model of it in memory: for the largest files that open.
 void writeUniformCache(const std::string& path, int parts, int objectsPerPart);
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -13,7 +13,7 @@ inline std::ostream& operator<<(std::ostream& out, CacheErrorKind kind) {
   return out << kindName(kind);
 }
 
-namespace testing {
+namespace test {
 
 template <typename Operation>
 [[nodiscard]] std::optional<CacheErrorKind> cacheErrorKind(Operation&& operation) {
@@ -25,5 +25,5 @@ template <typename Operation>
   return std::nullopt;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace zelmora

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 struct CaseName {
   template <typename Case>
@@ -17,4 +17,4 @@ struct CaseName {
   }
 };
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -2,7 +2,7 @@
 
 #include "model/cache_error.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 namespace {
 
 class FailingFile : public PlatformFile {
@@ -70,4 +70,4 @@ std::unique_ptr<PlatformFile> FailingFileSystem::open(const std::string& path, O
   return std::make_unique<FailingFile>(*this, std::move(real));
 }
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

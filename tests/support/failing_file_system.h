@@ -6,7 +6,7 @@
 
 #include "model/file_system.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 class FailingFileSystem : public FileSystem {
  public:
@@ -31,4 +31,4 @@ class FailingFileSystem : public FileSystem {
   int m_openFiles = 0;
 };
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelmora-XXXXXX").string();
@@ -53,4 +53,4 @@ int openDescriptorCount() {
   return count;
 }
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

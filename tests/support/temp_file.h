@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 class TempDir {
  public:
@@ -25,4 +25,4 @@ class TempDir {
 // The number of file descriptors this process has open, to catch leaked openings.
 [[nodiscard]] int openDescriptorCount();
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -8,16 +8,16 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/value_text.h"
+#include "text/value_text.h"
 
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::FailingFileSystem;
-using testing::rows;
-using testing::texts;
-using testing::WindowFixture;
+using test::CacheBuilder;
+using test::FailingFileSystem;
+using test::rows;
+using test::texts;
+using test::WindowFixture;
 
 template <std::size_t N>
 QStringList formatted(const std::array<float, N>& values) {
@@ -39,7 +39,7 @@ QStringList objectNames(int count) {
 void overwriteFloat(const std::string& path, std::int32_t offset, float value) {
   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
   file.seekp(offset);
-  const std::string bytes = testing::floatBytes(value);
+  const std::string bytes = test::floatBytes(value);
   file.write(bytes.data(), 4);
 }
 
@@ -207,7 +207,7 @@ class BrowsingTest : public QObject {
     WindowFixture f(files);
     CacheBuilder builder;
     builder.parts(1, 2);
-    testing::PartSpec broken{.name = "broken"};
+    test::PartSpec broken{.name = "broken"};
     broken.values[0] = 7.0f;
     broken.objects.push_back({.name = "o", .nameLength = -5});
     builder.part(broken);

@@ -14,8 +14,8 @@
 namespace zelmora {
 namespace {
 
-using testing::FailingFileSystem;
-using testing::WindowFixture;
+using test::FailingFileSystem;
+using test::WindowFixture;
 using Call = FailingFileSystem::Call;
 using Step = std::function<void(EditorWindow&)>;
 
@@ -76,7 +76,7 @@ void FailingDiskTest::everyFailedCallIsToldAndClosed() {
   QFETCH(Step, event);
   QFETCH(int, selectedPart);
   QFETCH(int, selectedObject);
-  testing::CacheBuilder builder;
+  test::CacheBuilder builder;
   builder.parts(3, 4);
 
   int failures = 0;

@@ -209,7 +209,7 @@ class FormLayoutTest : public QObject {
   void cleanup() { m_window.reset(); }
 
  private:
-  testing::ScriptedToolkit m_toolkit;
+  test::ScriptedToolkit m_toolkit;
   std::unique_ptr<EditorWindow> m_window;
 };
 

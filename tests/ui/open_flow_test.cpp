@@ -8,13 +8,13 @@
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::int32Bytes;
-using testing::PartSpec;
-using testing::rows;
-using testing::snapshot;
-using testing::texts;
-using testing::WindowFixture;
+using test::CacheBuilder;
+using test::int32Bytes;
+using test::PartSpec;
+using test::rows;
+using test::snapshot;
+using test::texts;
+using test::WindowFixture;
 
 // Every control of the working area, the ones that take focus first.
 QList<QWidget*> workingArea(const WindowFixture& f) {
@@ -140,8 +140,8 @@ class OpenFlowTest : public QObject {
     QVERIFY(f.toolkit.messages().empty());
     std::string expected = threeParts().bytes();
     expected.replace(static_cast<std::size_t>(threeParts().partValueOffset(2)), 4,
-                     testing::floatBytes(1.5f));
-    QCOMPARE(testing::readWholeFile(first), expected);
+                     test::floatBytes(1.5f));
+    QCOMPARE(test::readWholeFile(first), expected);
     QCOMPARE(f.window->state().path, first);
   }
 

@@ -11,12 +11,12 @@
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::FailingFileSystem;
-using testing::floatBytes;
-using testing::readWholeFile;
-using testing::texts;
-using testing::WindowFixture;
+using test::CacheBuilder;
+using test::FailingFileSystem;
+using test::floatBytes;
+using test::readWholeFile;
+using test::texts;
+using test::WindowFixture;
 
 CacheBuilder twoParts() {
   CacheBuilder builder;

@@ -1,6 +1,6 @@
 #include "tests/ui/scripted_toolkit.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 std::optional<QString> ScriptedToolkit::chooseExistingFile(QWidget* /*parent*/,
                                                            const OpenDialogRequest& request) {
@@ -20,4 +20,4 @@ void ScriptedToolkit::showMessage(QWidget* /*parent*/, const QString& title, con
   m_messages.push_back({title, text});
 }
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -9,7 +9,7 @@
 
 #include "ui/toolkit.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 struct ShownMessage {
   QString title;
@@ -39,4 +39,4 @@ class ScriptedToolkit final : public Toolkit {
   int m_beeps = 0;
 };
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

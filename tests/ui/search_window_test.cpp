@@ -10,19 +10,19 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/search_panel.h"
-#include "ui/value_text.h"
+#include "text/value_text.h"
+#include "ui/search_controller.h"
 
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::FailingFileSystem;
-using testing::ObjectSpec;
-using testing::PartSpec;
-using testing::rows;
-using testing::texts;
-using testing::WindowFixture;
+using test::CacheBuilder;
+using test::FailingFileSystem;
+using test::ObjectSpec;
+using test::PartSpec;
+using test::rows;
+using test::texts;
+using test::WindowFixture;
 
 ObjectSpec objectAt(float x, float y, float z, std::string name = "o") {
   ObjectSpec object{.name = std::move(name)};
@@ -53,8 +53,8 @@ void click(QPushButton* button) {
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-const SearchPanel& panel(const WindowFixture& f) {
-  return *f.window->findChild<SearchPanel*>(QStringLiteral("searchPanel"));
+const SearchController& searches(const WindowFixture& f) {
+  return f.window->searchController();
 }
 
 // Two matches in part 0, one in part 2, of 4 parts and the end entry.
@@ -87,7 +87,7 @@ class SearchWindowTest : public QObject {
     click(f.controls().command4);
     QCOMPARE(f.window->selectedPart(), 2);
     QCOMPARE(rows(*f.controls().list2), (QStringList{"o", "o"}));
-    QCOMPARE(panel(f).partFindCursor(), 0);
+    QCOMPARE(searches(f).partFindCursor(), 0);
     click(f.controls().command4);
     QCOMPARE(f.window->selectedPart(), 0);
   }
@@ -101,14 +101,14 @@ class SearchWindowTest : public QObject {
     QTest::keyClicks(f.controls().find2, "OBJECT 6");
     click(f.controls().command5);
     QCOMPARE(f.window->selectedObject(), 6);
-    QCOMPARE(panel(f).objectFindCursor(), 7);
+    QCOMPARE(searches(f).objectFindCursor(), 7);
 
     f.window->selectPart(1);
     retype(f.controls().find2, "object");
     click(f.controls().command5);
     QCOMPARE(f.window->selectedObject(), -1);
     QCOMPARE(texts(f.controls().levo).join(""), QString());
-    QCOMPARE(panel(f).objectFindCursor(), 0);
+    QCOMPARE(searches(f).objectFindCursor(), 0);
     click(f.controls().command5);
     QCOMPARE(f.window->selectedObject(), 0);
     QCOMPARE(f.controls().levo[0]->text(), shown(builder.specs()[1].objects[0].values[0]));
@@ -142,7 +142,7 @@ class SearchWindowTest : public QObject {
     click(c.command6);
     QCOMPARE(f.window->selectedPart(), 2);
     QCOMPARE(f.window->selectedObject(), 1);
-    QCOMPARE(panel(f).searchCursor(), SearchCursor{});
+    QCOMPARE(searches(f).searchCursor(), SearchCursor{});
     QCOMPARE(c.mpb->width(), twipsToPixels(1932));
     click(c.command6);
     QCOMPARE(f.window->selectedPart(), 0);
@@ -162,7 +162,7 @@ class SearchWindowTest : public QObject {
       QLineEdit* edited = std::array{c.kX, c.kY, c.kZ, c.pog}[static_cast<std::size_t>(box)];
       QTest::keyClick(edited, Qt::Key_Backspace);
       QTest::keyClicks(edited, box == 3 ? "1" : "0");
-      QCOMPARE(panel(f).searchCursor(), SearchCursor{});
+      QCOMPARE(searches(f).searchCursor(), SearchCursor{});
       QCOMPARE(c.mpb->width(), width);
       click(c.command6);
       QCOMPARE(f.window->selectedPart(), 0);
@@ -179,10 +179,10 @@ class SearchWindowTest : public QObject {
       click(c.command6);
       QLineEdit* emptied = std::array{c.kX, c.kY, c.kZ, c.pog}[static_cast<std::size_t>(box)];
       retype(emptied, "");
-      const QStringList before = testing::snapshot(*f.window);
+      const QStringList before = test::snapshot(*f.window);
       click(c.command6);
-      QCOMPARE(testing::snapshot(*f.window), before);
-      QCOMPARE(panel(f).searchCursor(), SearchCursor{});
+      QCOMPARE(test::snapshot(*f.window), before);
+      QCOMPARE(searches(f).searchCursor(), SearchCursor{});
       QVERIFY(f.toolkit.messages().empty());
     }
   }
@@ -201,7 +201,7 @@ class SearchWindowTest : public QObject {
         .part({.name = "two", .objects = {objectAt(-1, 1, 0)}});
     f.open(f.dir.write("other.bin", other.bytes()));
     QCOMPARE(c.mpb->width(), 0);
-    QCOMPARE(panel(f).searchCursor(), SearchCursor{});
+    QCOMPARE(searches(f).searchCursor(), SearchCursor{});
     click(c.command6);
     QCOMPARE(f.window->selectedPart(), 0);
     QCOMPARE(f.window->selectedObject(), 0);
@@ -220,15 +220,15 @@ class SearchWindowTest : public QObject {
     f.open(path);
     typeCoordinates(f.controls(), "0", "0", "0", "1");
     click(f.controls().command6);
-    const SearchCursor cursor = panel(f).searchCursor();
+    const SearchCursor cursor = searches(f).searchCursor();
     std::filesystem::remove(path);
     click(f.controls().command6);
     QCOMPARE(f.toolkit.messages().size(), 1U);
-    const testing::ShownMessage& shownMessage = f.toolkit.messages().front();
+    const test::ShownMessage& shownMessage = f.toolkit.messages().front();
     QCOMPARE(shownMessage.title, QStringLiteral("Ошибка"));
     QVERIFY(shownMessage.text.startsWith(QStringLiteral("Не удалось открыть файл для поиска.")));
     QVERIFY(shownMessage.text.contains(QString::fromStdString(path)));
-    QCOMPARE(panel(f).searchCursor(), cursor);
+    QCOMPARE(searches(f).searchCursor(), cursor);
   }
 
   void aReadThatFailsIsReportedAndTheCursorStays() {
@@ -237,14 +237,14 @@ class SearchWindowTest : public QObject {
     f.open(f.dir.write("cache.bin", coordinateFile().bytes()));
     typeCoordinates(f.controls(), "0", "0", "0", "1");
     click(f.controls().command6);
-    const SearchCursor cursor = panel(f).searchCursor();
+    const SearchCursor cursor = searches(f).searchCursor();
     fileSystem.failCall(FailingFileSystem::Call::Read,
                         fileSystem.calls(FailingFileSystem::Call::Read));
     click(f.controls().command6);
     QCOMPARE(f.toolkit.messages().size(), 1U);
     QVERIFY(f.toolkit.messages().front().text.startsWith(
         QStringLiteral("Поиск прерван: не удалось прочитать файл.")));
-    QCOMPARE(panel(f).searchCursor(), cursor);
+    QCOMPARE(searches(f).searchCursor(), cursor);
     QCOMPARE(fileSystem.openFiles(), 0);
     click(f.controls().command6);
     QCOMPARE(f.window->selectedObject(), 3);

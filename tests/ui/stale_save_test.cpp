@@ -15,12 +15,12 @@
 namespace zelmora {
 namespace {
 
-using testing::CacheBuilder;
-using testing::floatBytes;
-using testing::int32Bytes;
-using testing::readWholeFile;
-using testing::ScriptedToolkit;
-using testing::TempDir;
+using test::CacheBuilder;
+using test::floatBytes;
+using test::int32Bytes;
+using test::readWholeFile;
+using test::ScriptedToolkit;
+using test::TempDir;
 
 constexpr int kPart = 1;
 constexpr int kObject = 1;
@@ -60,12 +60,12 @@ class StaleSaveTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void aChangedLayoutRefusesTheSave_data();
-  void aChangedLayoutRefusesTheSave();
+  void aChangedRecordRefusesTheSave_data();
+  void aChangedRecordRefusesTheSave();
   void aFailedFlushIsAFailedSave();
 };
 
-void StaleSaveTest::aChangedLayoutRefusesTheSave_data() {
+void StaleSaveTest::aChangedRecordRefusesTheSave_data() {
   QTest::addColumn<bool>("objectSave");
   QTest::addColumn<Change>("change");
   QTest::addColumn<bool>("refused");
@@ -91,7 +91,7 @@ void StaleSaveTest::aChangedLayoutRefusesTheSave_data() {
   QTest::newRow("object save, values in place") << true << valuesInPlace << false;
 }
 
-void StaleSaveTest::aChangedLayoutRefusesTheSave() {
+void StaleSaveTest::aChangedRecordRefusesTheSave() {
   QFETCH(bool, objectSave);
   QFETCH(Change, change);
   QFETCH(bool, refused);
@@ -111,7 +111,7 @@ void StaleSaveTest::aChangedLayoutRefusesTheSave() {
   const std::string after = readWholeFile(path);
   if (refused) {
     QCOMPARE(session.toolkit.messages().size(), std::size_t{1});
-    QCOMPARE(session.toolkit.messages()[0].text, QString::fromUtf8(kLayoutChanged.data()));
+    QCOMPARE(session.toolkit.messages()[0].text, QString::fromUtf8(RecordChanged().what()));
     QCOMPARE(after, changed);
   } else {
     QVERIFY(session.toolkit.messages().empty());
@@ -122,8 +122,8 @@ void StaleSaveTest::aChangedLayoutRefusesTheSave() {
 }
 
 void StaleSaveTest::aFailedFlushIsAFailedSave() {
-  testing::FailingFileSystem fileSystem;
-  fileSystem.failCall(testing::FailingFileSystem::Call::Sync, 0);
+  test::FailingFileSystem fileSystem;
+  fileSystem.failCall(test::FailingFileSystem::Call::Sync, 0);
   Session session(fileSystem);
   session.openAndSelect(builtFile());
   session.window.savePart();

@@ -1,6 +1,6 @@
 #include "tests/ui/window_fixture.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 QStringList rows(const QListWidget& list) {
   QStringList result;
@@ -23,4 +23,4 @@ QStringList snapshot(const EditorWindow& window) {
   return shown;
 }
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

@@ -13,7 +13,7 @@
 #include "ui/editor_window.h"
 #include "ui/list_box.h"
 
-namespace zelmora::testing {
+namespace zelmora::test {
 
 struct WindowFixture {
   explicit WindowFixture(FileSystem& fileSystem = FileSystem::system())
@@ -44,4 +44,4 @@ template <std::size_t N>
 // Everything the window shows that a flow may change, for comparing before and after.
 [[nodiscard]] QStringList snapshot(const EditorWindow& window);
 
-}  // namespace zelmora::testing
+}  // namespace zelmora::test

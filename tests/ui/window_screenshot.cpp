@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: %s CACHE_FILE EMPTY_PNG BROWSING_PNG\n", argv[0]);
     return 2;
   }
-  zelmora::testing::ScriptedToolkit toolkit;
+  zelmora::test::ScriptedToolkit toolkit;
   zelmora::EditorWindow window(toolkit);
   window.show();
   if (!window.grab().save(QString::fromLocal8Bit(argv[2]))) {

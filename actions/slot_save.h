@@ -1,0 +1,50 @@
+// Saving the texts of value boxes into a value block of the file, slot by slot.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "model/file_system.h"
+#include "model/record_entry.h"
+
+namespace zelmora {
+
+enum class ValueBlockKind { Part, Object };
+
+// The slots a save writes, in order: format::kPartSavedSlots or format::kObjectSavedSlots.
+[[nodiscard]] std::span<const int> savedSlots(ValueBlockKind kind);
+
+struct SlotText {
+  int slot = 0;
+  std::string text;  // UTF-8, already passed through normalizeDecimal
+};
+
+// The records a save belongs to, as the open and the listing read them: the part, and for an
+// object's save also the object. The saved block is the object's if there is one.
+struct SaveRecords {
+  PartEntry part;
+  std::optional<ObjectEntry> object;
+};
+
+// Another program has changed the save's records since the file was opened; nothing was
+// written. The message is the one the user reads.
+class RecordChanged : public std::runtime_error {
+ public:
+  RecordChanged() : std::runtime_error("Файл изменён другой программой. Откройте его заново.") {}
+};
+
+// Opens path for reading and writing once and first checks that the records still read as they
+// did at the open (RecordChanged if not). Then, for each entry in order, converts its text with
+// parseValue and writes the value at the block's offset + 4 * slot before the next text is
+// converted. Stops at the first text that does not convert and returns its slot; the slots
+// before it stay written. Returns no value when every slot was written. What was written is
+// flushed to the disk before the close. Throws CacheError (cannot open, io-error, offset
+// overflow; a failed flush is an io-error); the opening is closed on every path.
+[[nodiscard]] std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& records,
+                                               std::span<const SlotText> texts,
+                                               FileSystem& fileSystem = FileSystem::system());
+
+}  // namespace zelmora

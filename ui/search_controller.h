@@ -1,0 +1,60 @@
+// Wires the two searches to the window's controls: Command4 and Command5 run the name search on
+// List1 and List2, Command6 the coordinate search on the texts of kX, kY, kZ and pog. An edit of
+// one of those boxes puts the coordinate search back to its start. Holds the three cursors.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+
+#include "model/file_system.h"
+#include "search/coordinate_search.h"
+#include "search/find_next.h"
+#include "ui/editor_state.h"
+#include "ui/form.h"
+
+namespace zelmora {
+
+class Toolkit;
+
+// What the coordinate search does to the window on its way.
+class SearchTarget {
+ public:
+  virtual ~SearchTarget() = default;
+
+  // Select row k of List1 (row j of List2) as a click would; false when there is no such row.
+  [[nodiscard]] virtual bool selectPartRow(std::int32_t k) = 0;
+  [[nodiscard]] virtual bool selectObjectRow(std::int32_t j) = 0;
+  virtual void setProgressWidth(int twips) = 0;
+};
+
+class SearchController : public QObject {
+  Q_OBJECT
+
+ public:
+  // Connects to the controls; state is the window's file, read at each click.
+  SearchController(const FormControls& controls, const EditorState& state, SearchTarget& target,
+                   Toolkit& toolkit, FileSystem& fileSystem);
+
+  // The clicks of Command4, Command5 and Command6.
+  void findPart();
+  void findObject();
+  void searchCoordinates();
+  // A new file is in use: the coordinate search starts again from its beginning.
+  void restartCoordinateSearch() noexcept { m_searchCursor.reset(); }
+
+  [[nodiscard]] FindCursor partFindCursor() const noexcept { return m_partFindCursor; }
+  [[nodiscard]] FindCursor objectFindCursor() const noexcept { return m_objectFindCursor; }
+  [[nodiscard]] const SearchCursor& searchCursor() const noexcept { return m_searchCursor; }
+
+ private:
+  const FormControls& m_controls;
+  const EditorState& m_state;
+  SearchTarget& m_target;
+  Toolkit& m_toolkit;
+  FileSystem& m_fileSystem;
+  FindCursor m_partFindCursor = 0;
+  FindCursor m_objectFindCursor = 0;
+  SearchCursor m_searchCursor;
+};
+
+}  // namespace zelmora
