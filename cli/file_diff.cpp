@@ -1,10 +1,15 @@
 #include "cli/file_diff.h"
 
+#include <algorithm>
+#include <cstring>
+#include <future>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/diff_reads.h"
+#include "cli/ordered_prefetch.h"
 #include "cli/record_alignment.h"
 #include "cli/slot_difference.h"
 #include "model/display_name.h"
@@ -12,9 +17,18 @@
 namespace zelmora::cli {
 namespace {
 
+// Reading threads, and part pairs read ahead per thread: enough to keep both files' reads going
+// while one pair is compared, few enough that memory stays that of a handful of part pairs.
+constexpr unsigned kMostReadingThreads = 8;
+constexpr std::size_t kPairsAheadPerThread = 2;
+
 // A record whose names differ is still the same record when at most half of its slots changed.
 bool alikeBlocks(std::span<const float> oldBlock, std::span<const float> newBlock) {
   return 2 * differingSlotCount(oldBlock, newBlock) <= static_cast<int>(oldBlock.size());
+}
+
+bool sameBits(std::span<const float> oldBlock, std::span<const float> newBlock) {
+  return std::memcmp(oldBlock.data(), newBlock.data(), oldBlock.size_bytes()) == 0;
 }
 
 template <typename Records>
@@ -27,32 +41,58 @@ std::vector<std::string_view> namesOf(const Records& records) {
   return names;
 }
 
+// One side of an aligned part pair: its contents, or why they could not be read.
+struct PartRead {
+  std::optional<PartContents> contents;
+  std::optional<CacheError> error;
+};
+
+struct PartPairRead {
+  PartRead oldPart;
+  PartRead newPart;
+};
+
+PartRead readSide(const std::string& path, const PartTable& table, std::int32_t k) {
+  try {
+    return {readPartContents(path, table, k), std::nullopt};
+  } catch (const CacheError& error) {
+    return {std::nullopt, error};
+  }
+}
+
+unsigned readingThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostReadingThreads);
+}
+
 class FileDiff {
  public:
   FileDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options,
            DiffReport& report)
-      : m_oldPath(oldPath),
-        m_newPath(newPath),
-        m_options(options),
-        m_report(report),
-        m_old(openForDiff(oldPath)),
-        m_new(openForDiff(newPath)) {}
+      : m_oldPath(oldPath), m_newPath(newPath), m_options(options), m_report(report) {
+    // Both opens at once; the old file's error comes first when both fail.
+    std::future<OpenedFile> opening = std::async(std::launch::async, openForDiff, newPath);
+    m_old = openForDiff(oldPath);
+    m_new = opening.get();
+  }
 
   DiffSummary run() {
     m_report.begin();
-    const auto oldParts =
-        m_old.table.entries().first(static_cast<std::size_t>(m_old.table.partCount()));
-    const auto newParts =
-        m_new.table.entries().first(static_cast<std::size_t>(m_new.table.partCount()));
-    const auto alike = [this](std::int32_t i, std::int32_t j) {
-      try {
-        return alikeBlocks(readPartBlock(m_oldPath, m_old.table, i),
-                           readPartBlock(m_newPath, m_new.table, j));
-      } catch (const CacheError&) {
-        return false;
-      }
-    };
-    for (const AlignedPair& pair : alignRecords(namesOf(oldParts), namesOf(newParts), alike)) {
+    const std::vector<AlignedPair> parts = alignParts();
+    std::vector<AlignedPair> compared;
+    std::copy_if(parts.begin(), parts.end(), std::back_inserter(compared),
+                 [](const AlignedPair& pair) {
+                   return pair.kind == Alignment::Same || pair.kind == Alignment::Renamed;
+                 });
+    const unsigned threads = readingThreads();
+    OrderedPrefetch<PartPairRead> reads(
+        compared.size(),
+        [&](std::size_t i) {
+          return PartPairRead{readSide(m_oldPath, m_old.table, compared[i].oldIndex),
+                              readSide(m_newPath, m_new.table, compared[i].newIndex)};
+        },
+        threads, threads * kPairsAheadPerThread);
+
+    for (const AlignedPair& pair : parts) {
       switch (pair.kind) {
         case Alignment::Removed:
           ++m_summary.parts.removed;
@@ -64,7 +104,7 @@ class FileDiff {
           break;
         case Alignment::Same:
         case Alignment::Renamed:
-          comparePartPair(pair);
+          comparePartPair(pair, reads.take());
           break;
       }
     }
@@ -80,19 +120,23 @@ class FileDiff {
     return {k, j, displayName(objects[static_cast<std::size_t>(j)].name)};
   }
 
-  // The part's contents, or nullopt after reporting why they could not be read.
-  std::optional<PartContents> readSide(DiffSide side, const RecordRef& part) {
-    const bool old = side == DiffSide::Old;
-    try {
-      return readPartContents(old ? m_oldPath : m_newPath, old ? m_old.table : m_new.table,
-                              part.part);
-    } catch (const CacheError& error) {
-      m_report.failed(side, part, error);
-      return std::nullopt;
-    }
+  std::vector<AlignedPair> alignParts() const {
+    const auto oldParts =
+        m_old.table.entries().first(static_cast<std::size_t>(m_old.table.partCount()));
+    const auto newParts =
+        m_new.table.entries().first(static_cast<std::size_t>(m_new.table.partCount()));
+    const auto alike = [this](std::int32_t i, std::int32_t j) {
+      try {
+        return alikeBlocks(readPartBlock(m_oldPath, m_old.table, i),
+                           readPartBlock(m_newPath, m_new.table, j));
+      } catch (const CacheError&) {
+        return false;
+      }
+    };
+    return alignRecords(namesOf(oldParts), namesOf(newParts), alike);
   }
 
-  void comparePartPair(const AlignedPair& pair) {
+  void comparePartPair(const AlignedPair& pair, const PartPairRead& read) {
     const RecordPair parts{partRef(m_old.table, pair.oldIndex),
                            partRef(m_new.table, pair.newIndex)};
     m_report.partPair(parts);
@@ -100,16 +144,22 @@ class FileDiff {
       ++m_summary.parts.renamed;
       m_report.renamed(parts);
     }
-    const std::optional<PartContents> oldPart = readSide(DiffSide::Old, parts.oldRecord);
-    const std::optional<PartContents> newPart = readSide(DiffSide::New, parts.newRecord);
-    if (!oldPart || !newPart) {
+    if (read.oldPart.error) {
+      m_report.failed(DiffSide::Old, parts.oldRecord, *read.oldPart.error);
+    }
+    if (read.newPart.error) {
+      m_report.failed(DiffSide::New, parts.newRecord, *read.newPart.error);
+    }
+    if (!read.oldPart.contents || !read.newPart.contents) {
       ++m_summary.parts.failed;
       return;
     }
-    if (compareBlocks(parts, oldPart->values, newPart->values)) {
+    const PartContents& oldPart = *read.oldPart.contents;
+    const PartContents& newPart = *read.newPart.contents;
+    if (compareBlocks(parts, oldPart.values, newPart.values)) {
       ++m_summary.parts.changed;
     }
-    compareObjects(pair, *oldPart, *newPart);
+    compareObjects(pair, oldPart, newPart);
   }
 
   void compareObjects(const AlignedPair& parts, const PartContents& oldPart,
@@ -136,7 +186,8 @@ class FileDiff {
           const auto& oldBlock = oldPart.objectValues[static_cast<std::size_t>(pair.oldIndex)];
           const auto& newBlock = newPart.objectValues[static_cast<std::size_t>(pair.newIndex)];
           const bool renamed = pair.kind == Alignment::Renamed;
-          if (!renamed && !hasShownChange(oldBlock, newBlock)) {
+          // The common case, an unchanged object, builds no names.
+          if (!renamed && sameBits(oldBlock, newBlock)) {
             break;
           }
           const RecordPair objects{objectRef(oldK, oldPart.objects, pair.oldIndex),
@@ -157,16 +208,6 @@ class FileDiff {
   bool isShown(float oldValue, float newValue) const {
     return bitsDiffer(oldValue, newValue) &&
            !(m_options.tolerance && withinTolerance(oldValue, newValue, *m_options.tolerance));
-  }
-
-  // The common case, an unchanged object, builds no names.
-  bool hasShownChange(std::span<const float> oldBlock, std::span<const float> newBlock) const {
-    for (std::size_t i = 0; i < oldBlock.size(); ++i) {
-      if (isShown(oldBlock[i], newBlock[i])) {
-        return true;
-      }
-    }
-    return false;
   }
 
   // Reports every shown slot change of the pair; whether there was one.
