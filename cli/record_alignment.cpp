@@ -1,23 +1,43 @@
 #include "cli/record_alignment.h"
 
 #include <dtl/dtl.hpp>
+#include <unordered_set>
 
 namespace zelmora::cli {
 namespace {
 
 using Names = std::vector<std::string_view>;
 
-// The removed and the added records since the last Same pair.
-struct Run {
-  std::vector<std::int32_t> removed;
-  std::vector<std::int32_t> added;
-};
+// The indices of the names that also occur in the other list: only they can be in a common
+// subsequence, so the edit script is computed over them alone. A list renamed throughout then
+// costs nothing, where the script over every name would hold a path coordinate per step.
+std::vector<std::int32_t> sharedIndices(std::span<const std::string_view> names,
+                                        std::span<const std::string_view> other) {
+  const std::unordered_set<std::string_view> otherNames(other.begin(), other.end());
+  std::vector<std::int32_t> kept;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (otherNames.contains(names[i])) {
+      kept.push_back(static_cast<std::int32_t>(i));
+    }
+  }
+  return kept;
+}
 
-void closeRun(Run& run, const Alike& alike, std::vector<AlignedPair>& out) {
-  if (run.removed.size() == run.added.size()) {
-    for (std::size_t p = 0; p < run.removed.size(); ++p) {
-      const std::int32_t i = run.removed[p];
-      const std::int32_t j = run.added[p];
+Names namesAt(std::span<const std::string_view> names, const std::vector<std::int32_t>& indices) {
+  Names picked;
+  picked.reserve(indices.size());
+  for (const std::int32_t i : indices) {
+    picked.push_back(names[static_cast<std::size_t>(i)]);
+  }
+  return picked;
+}
+
+// The records strictly between two Same pairs (or an end of the lists): paired position by
+// position when the runs are of equal length.
+void alignRun(std::int32_t oldFrom, std::int32_t oldTo, std::int32_t newFrom, std::int32_t newTo,
+              const Alike& alike, std::vector<AlignedPair>& out) {
+  if (oldTo - oldFrom == newTo - newFrom) {
+    for (std::int32_t i = oldFrom, j = newFrom; i < oldTo; ++i, ++j) {
       if (alike(i, j)) {
         out.push_back({Alignment::Renamed, i, j});
       } else {
@@ -25,21 +45,14 @@ void closeRun(Run& run, const Alike& alike, std::vector<AlignedPair>& out) {
         out.push_back({Alignment::Added, -1, j});
       }
     }
-  } else {
-    for (const std::int32_t i : run.removed) {
-      out.push_back({Alignment::Removed, i, -1});
-    }
-    for (const std::int32_t j : run.added) {
-      out.push_back({Alignment::Added, -1, j});
-    }
+    return;
   }
-  run.removed.clear();
-  run.added.clear();
-}
-
-// dtl numbers the elements of each sequence from 1.
-std::int32_t index(long long oneBased) {
-  return static_cast<std::int32_t>(oneBased - 1);
+  for (std::int32_t i = oldFrom; i < oldTo; ++i) {
+    out.push_back({Alignment::Removed, i, -1});
+  }
+  for (std::int32_t j = newFrom; j < newTo; ++j) {
+    out.push_back({Alignment::Added, -1, j});
+  }
 }
 
 }  // namespace
@@ -47,28 +60,30 @@ std::int32_t index(long long oneBased) {
 std::vector<AlignedPair> alignRecords(std::span<const std::string_view> oldNames,
                                       std::span<const std::string_view> newNames,
                                       const Alike& alike) {
-  dtl::Diff<std::string_view, Names> diff(Names(oldNames.begin(), oldNames.end()),
-                                          Names(newNames.begin(), newNames.end()));
+  const std::vector<std::int32_t> oldShared = sharedIndices(oldNames, newNames);
+  const std::vector<std::int32_t> newShared = sharedIndices(newNames, oldNames);
+  dtl::Diff<std::string_view, Names> diff(namesAt(oldNames, oldShared),
+                                          namesAt(newNames, newShared));
   diff.compose();
 
   std::vector<AlignedPair> out;
   out.reserve(std::max(oldNames.size(), newNames.size()));
-  Run run;
+  std::int32_t oldNext = 0;
+  std::int32_t newNext = 0;
   for (const auto& [name, info] : diff.getSes().getSequence()) {
-    switch (info.type) {
-      case dtl::SES_COMMON:
-        closeRun(run, alike, out);
-        out.push_back({Alignment::Same, index(info.beforeIdx), index(info.afterIdx)});
-        break;
-      case dtl::SES_DELETE:
-        run.removed.push_back(index(info.beforeIdx));
-        break;
-      case dtl::SES_ADD:
-        run.added.push_back(index(info.afterIdx));
-        break;
+    if (info.type != dtl::SES_COMMON) {
+      continue;
     }
+    // dtl numbers the elements of each sequence from 1.
+    const std::int32_t i = oldShared[static_cast<std::size_t>(info.beforeIdx - 1)];
+    const std::int32_t j = newShared[static_cast<std::size_t>(info.afterIdx - 1)];
+    alignRun(oldNext, i, newNext, j, alike, out);
+    out.push_back({Alignment::Same, i, j});
+    oldNext = i + 1;
+    newNext = j + 1;
   }
-  closeRun(run, alike, out);
+  alignRun(oldNext, static_cast<std::int32_t>(oldNames.size()), newNext,
+           static_cast<std::int32_t>(newNames.size()), alike, out);
   return out;
 }
 

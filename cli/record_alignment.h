@@ -28,7 +28,9 @@ using Alike = std::function<bool(std::int32_t oldIndex, std::int32_t newIndex)>;
 // byte, gives the Same pairs. Between two Same pairs (or an end of the lists), a run of k removed
 // and k added records is paired position by position: a pair alike() accepts is Renamed, any
 // other pair is Removed then Added. Runs of unequal length are every Removed, then every Added.
-// Memory is proportional to the two lists and the edit distance between them.
+// Only names found in both lists enter the edit script, so lists renamed throughout cost little;
+// names shared but far out of order (a list reversed) cost dtl's path, at most 2 million
+// coordinates of 24 bytes.
 [[nodiscard]] std::vector<AlignedPair> alignRecords(std::span<const std::string_view> oldNames,
                                                     std::span<const std::string_view> newNames,
                                                     const Alike& alike);
