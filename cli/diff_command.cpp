@@ -10,6 +10,7 @@
 #include "cli/diff_text_report.h"
 #include "cli/file_diff.h"
 #include "cli/usage_error.h"
+#include "model/cache_error.h"
 
 namespace zelmora::cli {
 namespace {

@@ -71,12 +71,13 @@ std::string countsText(const char* kind, const RecordCounts& counts, bool femini
   return first ? text + " без изменений" : text;
 }
 
-}  // namespace
-
+// A kind of record without a difference reads "без изменений".
 std::string summaryLine(const DiffSummary& summary) {
   return countsText("частей", summary.parts, true) + "; " +
          countsText("объектов", summary.objects, false);
 }
+
+}  // namespace
 
 void DiffTextReport::heading() {
   if (m_headingPending) {

@@ -1,4 +1,5 @@
-// The readable diff: changes grouped under their part, one line each, the summary last.
+// The readable diff: changes grouped under their part, one line each, the summary last
+// ("частей: 2 изменено, 1 добавлена; объектов: 14 изменено, 3 удалено").
 #pragma once
 
 #include <ostream>
@@ -28,9 +29,5 @@ class DiffTextReport : public DiffReport {
   RecordPair m_parts;
   bool m_headingPending = false;
 };
-
-// "частей: 2 изменено, 1 добавлена; объектов: 14 изменено, 3 удалено"; a kind of record without
-// a difference reads "без изменений".
-[[nodiscard]] std::string summaryLine(const DiffSummary& summary);
 
 }  // namespace zelmora::cli

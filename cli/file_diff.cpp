@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -69,10 +72,15 @@ class FileDiff {
   FileDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options,
            DiffReport& report)
       : m_oldPath(oldPath), m_newPath(newPath), m_options(options), m_report(report) {
-    // Both opens at once; the old file's error comes first when both fail.
-    std::future<OpenedFile> opening = std::async(std::launch::async, openForDiff, newPath);
+    // Both opens at once, when a thread can be had; the old file's error comes first when both
+    // fail.
+    std::future<OpenedFile> opening;
+    try {
+      opening = std::async(std::launch::async, openForDiff, newPath);
+    } catch (const std::system_error&) {
+    }
     m_old = openForDiff(oldPath);
-    m_new = opening.get();
+    m_new = opening.valid() ? opening.get() : openForDiff(newPath);
   }
 
   DiffSummary run() {

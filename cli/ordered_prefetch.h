@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,8 +22,12 @@ class OrderedPrefetch {
   OrderedPrefetch(std::size_t count, std::function<T(std::size_t)> produce, unsigned threads,
                   std::size_t ahead)
       : m_count(count), m_produce(std::move(produce)), m_slots(ahead) {
-    for (unsigned t = 0; t < threads; ++t) {
-      m_threads.emplace_back([this] { work(); });
+    try {
+      for (unsigned t = 0; t < threads; ++t) {
+        m_threads.emplace_back([this] { work(); });
+      }
+    } catch (const std::system_error&) {
+      // Fewer threads do the same work; with none, take() produces each result itself.
     }
   }
   OrderedPrefetch(const OrderedPrefetch&) = delete;
@@ -40,6 +45,9 @@ class OrderedPrefetch {
 
   // The result of the next index in order, once it is there; rethrows what produce threw.
   T take() {
+    if (m_threads.empty()) {
+      return m_produce(m_taken++);
+    }
     std::unique_lock lock(m_mutex);
     Slot& slot = m_slots[m_taken % m_slots.size()];
     m_ready.wait(lock, [&] { return slot.value || slot.failure; });

@@ -20,11 +20,14 @@ std::size_t slowOnSomeIndices(std::size_t i) {
   return i * 3;
 }
 
-TEST(OrderedPrefetch, HandsOverEveryResultInOrderWithFewSlotsAndManyThreads) {
-  OrderedPrefetch<std::size_t> prefetch(500, slowOnSomeIndices, 6, 3);
+TEST(OrderedPrefetch, HandsOverEveryResultInOrderWhateverTheNumberOfThreads) {
+  // No thread at all is what is left when none can be started.
+  for (const unsigned threads : {0u, 1u, 6u}) {
+    OrderedPrefetch<std::size_t> prefetch(500, slowOnSomeIndices, threads, 3);
 
-  for (std::size_t i = 0; i < 500; ++i) {
-    ASSERT_EQ(prefetch.take(), i * 3);
+    for (std::size_t i = 0; i < 500; ++i) {
+      ASSERT_EQ(prefetch.take(), i * 3) << threads << " threads";
+    }
   }
 }
 
