@@ -55,35 +55,63 @@ void alignRun(std::int32_t oldFrom, std::int32_t oldTo, std::int32_t newFrom, st
   }
 }
 
-}  // namespace
-
-std::vector<AlignedPair> alignRecords(std::span<const std::string_view> oldNames,
-                                      std::span<const std::string_view> newNames,
-                                      const Alike& alike) {
+// Aligns the lists between the common head and tail; base is the index of their first record.
+void alignMiddle(std::span<const std::string_view> oldNames,
+                 std::span<const std::string_view> newNames, std::int32_t base, const Alike& alike,
+                 std::vector<AlignedPair>& out) {
   const std::vector<std::int32_t> oldShared = sharedIndices(oldNames, newNames);
   const std::vector<std::int32_t> newShared = sharedIndices(newNames, oldNames);
   dtl::Diff<std::string_view, Names> diff(namesAt(oldNames, oldShared),
                                           namesAt(newNames, newShared));
   diff.compose();
 
-  std::vector<AlignedPair> out;
-  out.reserve(std::max(oldNames.size(), newNames.size()));
-  std::int32_t oldNext = 0;
-  std::int32_t newNext = 0;
+  std::int32_t oldNext = base;
+  std::int32_t newNext = base;
   for (const auto& [name, info] : diff.getSes().getSequence()) {
     if (info.type != dtl::SES_COMMON) {
       continue;
     }
     // dtl numbers the elements of each sequence from 1.
-    const std::int32_t i = oldShared[static_cast<std::size_t>(info.beforeIdx - 1)];
-    const std::int32_t j = newShared[static_cast<std::size_t>(info.afterIdx - 1)];
+    const std::int32_t i = base + oldShared[static_cast<std::size_t>(info.beforeIdx - 1)];
+    const std::int32_t j = base + newShared[static_cast<std::size_t>(info.afterIdx - 1)];
     alignRun(oldNext, i, newNext, j, alike, out);
     out.push_back({Alignment::Same, i, j});
     oldNext = i + 1;
     newNext = j + 1;
   }
-  alignRun(oldNext, static_cast<std::int32_t>(oldNames.size()), newNext,
-           static_cast<std::int32_t>(newNames.size()), alike, out);
+  alignRun(oldNext, base + static_cast<std::int32_t>(oldNames.size()), newNext,
+           base + static_cast<std::int32_t>(newNames.size()), alike, out);
+}
+
+}  // namespace
+
+std::vector<AlignedPair> alignRecords(std::span<const std::string_view> oldNames,
+                                      std::span<const std::string_view> newNames,
+                                      const Alike& alike) {
+  // A common head and tail are part of some longest common subsequence, so only the middle
+  // needs the edit script; for two lists that differ in a few places that is almost nothing.
+  std::size_t head = 0;
+  while (head < oldNames.size() && head < newNames.size() && oldNames[head] == newNames[head]) {
+    ++head;
+  }
+  std::size_t tail = 0;
+  while (tail < oldNames.size() - head && tail < newNames.size() - head &&
+         oldNames[oldNames.size() - 1 - tail] == newNames[newNames.size() - 1 - tail]) {
+    ++tail;
+  }
+
+  std::vector<AlignedPair> out;
+  out.reserve(std::max(oldNames.size(), newNames.size()));
+  for (std::size_t i = 0; i < head; ++i) {
+    out.push_back({Alignment::Same, static_cast<std::int32_t>(i), static_cast<std::int32_t>(i)});
+  }
+  alignMiddle(oldNames.subspan(head, oldNames.size() - head - tail),
+              newNames.subspan(head, newNames.size() - head - tail),
+              static_cast<std::int32_t>(head), alike, out);
+  for (std::size_t t = tail; t > 0; --t) {
+    out.push_back({Alignment::Same, static_cast<std::int32_t>(oldNames.size() - t),
+                   static_cast<std::int32_t>(newNames.size() - t)});
+  }
   return out;
 }
 
