@@ -28,7 +28,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("Zelmora 1.1");
 const QString kOpenTitle = QStringLiteral("Открыть файл cache.bin");
-const QString kOpenFilter = QStringLiteral("(cache.bin) (*.bin)");
+const QString kOpenFilter = QStringLiteral("Файлы cache.bin (*.bin)");
 const QString kAboutTitle = QStringLiteral("О программе");
 const QString kAboutText = QStringLiteral(
     "Программа Zelmora - редактор файлов cache.bin\r\r"

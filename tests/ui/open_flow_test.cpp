@@ -88,7 +88,7 @@ class OpenFlowTest : public QObject {
     f.controls().opf->trigger();
     QCOMPARE(f.toolkit.dialogs().size(), 1U);
     QCOMPARE(f.toolkit.dialogs()[0].title, QStringLiteral("Открыть файл cache.bin"));
-    QCOMPARE(f.toolkit.dialogs()[0].filter, QStringLiteral("(cache.bin) (*.bin)"));
+    QCOMPARE(f.toolkit.dialogs()[0].filter, QStringLiteral("Файлы cache.bin (*.bin)"));
   }
 
   void cancelOrFailureChangesNothing_data() {
