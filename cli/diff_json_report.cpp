@@ -1,192 +1,139 @@
 #include "cli/diff_json_report.h"
 
-#include <rapidjson/writer.h>
-
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <streambuf>
 #include <string_view>
 
+#include "cli/json_stream.h"
 #include "cli/json_values.h"
 #include "cli/slot_difference.h"
-#include "cli/utf8_repair.h"
 #include "text/slot_names.h"
-#include "text/value_text.h"
 
 namespace zelmora::cli {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kCopyChunk = 64 * 1024;
 
-[[noreturn]] void spoolFailure(const char* what) {
-  throw CacheError(CacheErrorKind::IoError,
-                   std::string("не удалось ") + what + " временный файл: " + std::strerror(errno));
-}
-
-// A RapidJSON output stream into an ostream, handed over a chunk at a time.
-class OstreamSink {
+// The bytes of a list the document gets to only at its end: in an anonymous temporary file,
+// made at the first write, that disappears when it is closed. release(out) copies them to out
+// and passes every later write straight on, so a list that fits the writer's buffer never
+// touches the disk. Throws CacheError (io-error) when the file cannot be made, written or read.
+class Spool : public std::streambuf {
  public:
-  using Ch = char;
-  explicit OstreamSink(std::ostream& out) : m_out(out) { m_buffer.reserve(kChunk); }
-
-  void Put(char c) {
-    m_buffer.push_back(c);
-    if (m_buffer.size() >= kChunk) {
-      Flush();
-    }
-  }
-  void Flush() {
-    m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-    m_buffer.clear();
-  }
-  void append(std::string_view bytes) {
-    Flush();
-    m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
- private:
-  std::ostream& m_out;
-  std::string m_buffer;
-};
-
-// A RapidJSON output stream held back until the document gets to it: in memory up to a chunk,
-// then in an anonymous temporary file that disappears when it is closed.
-class Spool {
- public:
-  using Ch = char;
   Spool() = default;
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
-  ~Spool() {
+  ~Spool() override {
     if (m_file != nullptr) {
       std::fclose(m_file);
     }
   }
 
-  void Put(char c) {
-    m_buffer.push_back(c);
-    if (m_buffer.size() >= kChunk) {
-      spill();
+  void release(std::ostream& out) {
+    if (m_file != nullptr) {
+      std::rewind(m_file);
+      std::string chunk(kCopyChunk, '\0');
+      for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), m_file)) > 0;) {
+        out.write(chunk.data(), static_cast<std::streamsize>(got));
+      }
+      if (std::ferror(m_file) != 0) {
+        fail("прочитать");
+      }
     }
+    m_out = &out;
   }
-  // The writer flushes when its array ends; the bytes stay until copyTo.
-  void Flush() {}
 
-  void copyTo(OstreamSink& sink) {
-    if (m_file == nullptr) {
-      sink.append(m_buffer);
-      return;
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    if (m_out != nullptr) {
+      m_out->write(bytes, count);
+      return count;
     }
-    spill();
-    std::rewind(m_file);
-    std::string chunk(kChunk, '\0');
-    for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), m_file)) > 0;) {
-      sink.append(std::string_view(chunk).substr(0, got));
+    if (m_file == nullptr && (m_file = std::tmpfile()) == nullptr) {
+      fail("создать");
     }
-    if (std::ferror(m_file) != 0) {
-      spoolFailure("прочитать");
+    const auto size = static_cast<std::size_t>(count);
+    if (std::fwrite(bytes, 1, size, m_file) != size) {
+      fail("записать");
     }
+    return count;
+  }
+
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      const char byte = traits_type::to_char_type(c);
+      xsputn(&byte, 1);
+    }
+    return traits_type::not_eof(c);
   }
 
  private:
-  void spill() {
-    if (m_file == nullptr && (m_file = std::tmpfile()) == nullptr) {
-      spoolFailure("создать");
-    }
-    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size()) {
-      spoolFailure("записать");
-    }
-    m_buffer.clear();
+  [[noreturn]] static void fail(const char* what) {
+    throw CacheError(CacheErrorKind::IoError, std::string("не удалось ") + what +
+                                                  " временный файл: " + std::strerror(errno));
   }
 
-  std::string m_buffer;
   std::FILE* m_file = nullptr;
+  std::ostream* m_out = nullptr;
 };
 
-template <typename Writer>
-void text(Writer& writer, std::string_view utf8) {
-  const std::string repaired = repairUtf8(utf8);
-  writer.String(repaired.data(), static_cast<rapidjson::SizeType>(repaired.size()));
-}
-
-template <typename Writer>
-void recordMembers(Writer& writer, const RecordRef& record) {
-  writer.Key("address");
-  text(writer, record.address());
-  writer.Key("name");
-  text(writer, record.name);
-}
-
-template <typename Writer>
-void record(Writer& writer, const RecordRef& ref) {
-  writer.StartObject();
-  recordMembers(writer, ref);
-  writer.EndObject();
-}
-
-template <typename Writer>
-void pair(Writer& writer, const RecordPair& records) {
-  writer.Key("old");
-  record(writer, records.oldRecord);
-  writer.Key("new");
-  record(writer, records.newRecord);
-}
-
-// {"bits", "text", "value"}: value is the shortest decimal that reads back to the same float,
-// null for NaN and the infinities.
-template <typename Writer>
-void value(Writer& writer, float v) {
-  writer.StartObject();
-  writer.Key("bits");
-  text(writer, bitsText(v));
-  writer.Key("text");
-  text(writer, formatValue(v));
-  writer.Key("value");
-  if (std::isfinite(v)) {
-    std::string number = formatValue(v);
-    for (char& c : number) {
-      c = c == ',' ? '.' : c;
-    }
-    writer.RawValue(number.data(), number.size(), rapidjson::kNumberType);
-  } else {
-    writer.Null();
-  }
-  writer.EndObject();
-}
-
-template <typename Writer>
-void counts(Writer& writer, const char* key, const RecordCounts& c, bool withFailed) {
-  writer.Key(key);
-  writer.StartObject();
-  writer.Key("changed");
-  writer.Int64(c.changed);
-  writer.Key("added");
-  writer.Int64(c.added);
-  writer.Key("removed");
-  writer.Int64(c.removed);
-  writer.Key("renamed");
-  writer.Int64(c.renamed);
-  if (withFailed) {
-    writer.Key("failed");
-    writer.Int64(c.failed);
-  }
-  writer.EndObject();
-}
-
-// A list that follows "changed": its own array in its own spool.
+// A list that follows "changed": its own array, spooled until the document reaches it.
 struct SpooledList {
-  SpooledList() : writer(spool) { writer.StartArray(); }
+  SpooledList() : stream(&spool), json(stream) {
+    // The spool's failure, or that of out once released, reaches the report's caller.
+    stream.exceptions(std::ios::badbit);
+    json.beginArray();
+  }
   Spool spool;
-  rapidjson::Writer<Spool> writer;
+  std::ostream stream;
+  JsonWriter json;
 };
+
+void recordMembers(JsonWriter& json, const RecordRef& record) {
+  json.key("address").string(addressText(record.address));
+  json.key("name").string(record.name);
+}
+
+void writeRecord(JsonWriter& json, const RecordRef& record) {
+  json.beginObject();
+  recordMembers(json, record);
+  json.endObject();
+}
+
+void writePair(JsonWriter& json, const RecordPair& records) {
+  json.key("old");
+  writeRecord(json, records.oldRecord);
+  json.key("new");
+  writeRecord(json, records.newRecord);
+}
+
+void writeValue(JsonWriter& json, std::string_view key, float value) {
+  json.key(key).beginObject();
+  writeValueFields(json, value);
+  json.endObject();
+}
+
+void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& counts,
+                 bool withFailed) {
+  json.key(key).beginObject();
+  json.key("changed").number(counts.changed);
+  json.key("added").number(counts.added);
+  json.key("removed").number(counts.removed);
+  json.key("renamed").number(counts.renamed);
+  if (withFailed) {
+    json.key("failed").number(counts.failed);
+  }
+  json.endObject();
+}
 
 }  // namespace
 
 struct DiffJsonReport::Streams {
-  explicit Streams(std::ostream& out) : sink(out), writer(sink) {}
-  OstreamSink sink;
-  rapidjson::Writer<OstreamSink> writer;
+  explicit Streams(std::ostream& to) : out(to), json(to) {}
+  std::ostream& out;
+  JsonWriter json;
   SpooledList renamed;
   SpooledList added;
   SpooledList removed;
@@ -201,95 +148,79 @@ DiffJsonReport::DiffJsonReport(std::ostream& out, std::string oldPath, std::stri
 DiffJsonReport::~DiffJsonReport() = default;
 
 void DiffJsonReport::begin() {
-  auto& writer = m_streams->writer;
-  writer.StartObject();
-  writer.Key("old");
-  text(writer, m_oldPath);
-  writer.Key("new");
-  text(writer, m_newPath);
-  writer.Key("changed");
-  writer.StartArray();
+  m_streams->json.beginObject()
+      .key("old")
+      .string(m_oldPath)
+      .key("new")
+      .string(m_newPath)
+      .key("changed")
+      .beginArray();
 }
 
 void DiffJsonReport::partPair(const RecordPair&) {}
 
 void DiffJsonReport::changed(const RecordPair& records, const SlotChange& change) {
-  auto& writer = m_streams->writer;
-  writer.StartObject();
-  pair(writer, records);
-  writer.Key("slot");
-  writer.Int(change.slot);
-  writer.Key("meaning");
-  text(writer,
-       records.oldRecord.isPart() ? partSlotName(change.slot) : objectSlotName(change.slot));
-  writer.Key("oldValue");
-  value(writer, change.oldValue);
-  writer.Key("newValue");
-  value(writer, change.newValue);
-  writer.Key("difference");
+  JsonWriter& json = m_streams->json;
+  json.beginObject();
+  writePair(json, records);
+  json.key("slot").number(change.slot);
+  json.key("meaning").string(records.oldRecord.isPart() ? partSlotName(change.slot)
+                                                        : objectSlotName(change.slot));
+  writeValue(json, "oldValue", change.oldValue);
+  writeValue(json, "newValue", change.newValue);
+  json.key("difference");
   if (const auto difference = numericDifference(change.oldValue, change.newValue)) {
-    writer.Double(*difference);
+    json.doubleValue(*difference);
   } else {
-    writer.Null();
+    json.null();
   }
-  writer.EndObject();
+  json.endObject();
 }
 
 void DiffJsonReport::renamed(const RecordPair& records) {
-  auto& writer = m_streams->renamed.writer;
-  writer.StartObject();
-  pair(writer, records);
-  writer.EndObject();
+  JsonWriter& json = m_streams->renamed.json;
+  json.beginObject();
+  writePair(json, records);
+  json.endObject();
 }
 
-void DiffJsonReport::added(const RecordRef& ref) {
-  record(m_streams->added.writer, ref);
+void DiffJsonReport::added(const RecordRef& record) {
+  writeRecord(m_streams->added.json, record);
 }
 
-void DiffJsonReport::removed(const RecordRef& ref) {
-  record(m_streams->removed.writer, ref);
+void DiffJsonReport::removed(const RecordRef& record) {
+  writeRecord(m_streams->removed.json, record);
 }
 
 void DiffJsonReport::failed(DiffSide side, const RecordRef& part, const CacheError& error) {
-  auto& writer = m_streams->failed.writer;
-  writer.StartObject();
-  writer.Key("file");
-  writer.String(side == DiffSide::Old ? "old" : "new");
-  recordMembers(writer, part);
-  writer.Key("error");
-  writer.StartObject();
-  writer.Key("kind");
-  text(writer, kindName(error.kind()));
-  writer.Key("message");
-  text(writer, error.what());
-  writer.EndObject();
-  writer.EndObject();
+  JsonWriter& json = m_streams->failed.json;
+  json.beginObject().key("file").string(side == DiffSide::Old ? "old" : "new");
+  recordMembers(json, part);
+  json.key("error");
+  writeError(json, kindName(error.kind()), error.what());
+  json.endObject();
 }
 
 void DiffJsonReport::finish(const DiffSummary& summary) {
   Streams& streams = *m_streams;
-  auto& writer = streams.writer;
-  writer.EndArray();
-  const std::pair<const char*, SpooledList*> lists[] = {{"renamed", &streams.renamed},
-                                                        {"added", &streams.added},
-                                                        {"removed", &streams.removed},
-                                                        {"failed", &streams.failed}};
+  JsonWriter& json = streams.json;
+  json.endArray();
+  const std::pair<std::string_view, SpooledList*> lists[] = {{"renamed", &streams.renamed},
+                                                             {"added", &streams.added},
+                                                             {"removed", &streams.removed},
+                                                             {"failed", &streams.failed}};
   for (const auto& [key, list] : lists) {
-    list->writer.EndArray();
-    writer.Key(key);
     // An empty raw value makes the writer put the separator and count the member; the spooled
-    // array's bytes follow straight into the same stream.
-    writer.RawValue("", 0, rapidjson::kArrayType);
-    list->spool.copyTo(streams.sink);
+    // array's bytes follow it on out, the last of them as its writer ends the array.
+    json.key(key).raw("", rapidjson::kArrayType);
+    json.flush();
+    list->spool.release(streams.out);
+    list->json.endArray();
   }
-  writer.Key("summary");
-  writer.StartObject();
-  counts(writer, "parts", summary.parts, true);
-  counts(writer, "objects", summary.objects, false);
-  writer.EndObject();
-  writer.EndObject();
-  streams.sink.Put('\n');
-  streams.sink.Flush();
+  json.key("summary").beginObject();
+  writeCounts(json, "parts", summary.parts, true);
+  writeCounts(json, "objects", summary.objects, false);
+  json.endObject().endObject().finish();
 }
 
 }  // namespace zelmora::cli

@@ -4,19 +4,17 @@
 
 namespace zelmora::cli {
 
-OpenedFile openForDiff(const std::string& path) {
-  return openFile(path);
-}
-
-PartContents readPartContents(const std::string& path, const PartTable& table, std::int32_t k) {
-  SelectedPart part = selectPart(path, table, k);
-  std::vector<ObjectValues> objectValues = readObjects(path, part.objects);
+PartContents readPartContents(const std::string& path, const PartTable& table, std::int32_t k,
+                              FileSystem& files) {
+  SelectedPart part = selectPart(path, table, k, files);
+  std::vector<ObjectValues> objectValues = readObjects(path, part.objects, files);
   return {part.values, std::move(part.objects), std::move(objectValues)};
 }
 
-PartValues readPartBlock(const std::string& path, const PartTable& table, std::int32_t k) {
+PartValues readPartBlock(const std::string& path, const PartTable& table, std::int32_t k,
+                         FileSystem& files) {
   try {
-    return selectPart(path, table, k).values;
+    return selectPart(path, table, k, files).values;
   } catch (const SelectionFailed& error) {
     if (!error.partValues()) {
       throw;

@@ -4,21 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/address.h"
 #include "model/cache_error.h"
 
 namespace zelmora::cli {
 
 enum class DiffSide { Old, New };
 
-// A part (object -1) or an object of one file, by its place in the lists and its list text.
+// A part or an object of one file, by its place in the lists and its list text.
 struct RecordRef {
-  std::int32_t part = 0;
-  std::int32_t object = -1;
+  Address address;   // 0-based as the list rows
   std::string name;  // UTF-8, as the list shows it
 
-  [[nodiscard]] bool isPart() const noexcept { return object < 0; }
-  // "P" for a part, "P/J" for object J of part P, both 0-based as the list rows.
-  [[nodiscard]] std::string address() const;
+  [[nodiscard]] bool isPart() const noexcept { return !address.object; }
 };
 
 // One record in both files: the same name, or a renamed record.

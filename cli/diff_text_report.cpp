@@ -12,7 +12,7 @@ namespace zelmora::cli {
 namespace {
 
 std::string quoted(const RecordRef& record) {
-  return record.address() + " «" + cellText(record.name) + "»";
+  return addressText(record.address) + " «" + cellText(record.name) + "»";
 }
 
 // Both sides of a pair, the new one only where it differs from the old.
@@ -22,8 +22,9 @@ std::string pairText(const RecordPair& records) {
   std::string text = quoted(oldRecord);
   if (newRecord.name != oldRecord.name) {
     text += " → " + quoted(newRecord);
-  } else if (newRecord.address() != oldRecord.address()) {
-    text += " → " + newRecord.address();
+  } else if (const std::string moved = addressText(newRecord.address);
+             moved != addressText(oldRecord.address)) {
+    text += " → " + moved;
   }
   return text;
 }
@@ -134,7 +135,7 @@ void DiffTextReport::failed(DiffSide side, const RecordRef& part, const CacheErr
   heading();
   m_out << "  часть " << quoted(part) << " не читается в "
         << (side == DiffSide::Old ? "старом" : "новом") << " файле (" << kindName(error.kind())
-        << "): " << error.what() << '\n';
+        << "): " << cellText(error.what()) << '\n';
 }
 
 void DiffTextReport::finish(const DiffSummary& summary) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "actions/open_file.h"
 #include "cli/diff_reads.h"
 #include "cli/ordered_prefetch.h"
 #include "cli/record_alignment.h"
@@ -55,9 +56,10 @@ struct PartPairRead {
   PartRead newPart;
 };
 
-PartRead readSide(const std::string& path, const PartTable& table, std::int32_t k) {
+PartRead readSide(const std::string& path, const PartTable& table, std::int32_t k,
+                  FileSystem& files) {
   try {
-    return {readPartContents(path, table, k), std::nullopt};
+    return {readPartContents(path, table, k, files), std::nullopt};
   } catch (const CacheError& error) {
     return {std::nullopt, error};
   }
@@ -70,17 +72,21 @@ unsigned readingThreads() {
 class FileDiff {
  public:
   FileDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options,
-           DiffReport& report)
-      : m_oldPath(oldPath), m_newPath(newPath), m_options(options), m_report(report) {
+           DiffReport& report, FileSystem& files)
+      : m_oldPath(oldPath),
+        m_newPath(newPath),
+        m_options(options),
+        m_report(report),
+        m_files(files) {
     // Both opens at once, when a thread can be had; the old file's error comes first when both
     // fail.
     std::future<OpenedFile> opening;
     try {
-      opening = std::async(std::launch::async, openForDiff, newPath);
+      opening = std::async(std::launch::async, [&] { return openFile(newPath, files); });
     } catch (const std::system_error&) {
     }
-    m_old = openForDiff(oldPath);
-    m_new = opening.valid() ? opening.get() : openForDiff(newPath);
+    m_old = openFile(oldPath, files);
+    m_new = opening.valid() ? opening.get() : openFile(newPath, files);
   }
 
   DiffSummary run() {
@@ -95,8 +101,8 @@ class FileDiff {
     OrderedPrefetch<PartPairRead> reads(
         compared.size(),
         [&](std::size_t i) {
-          return PartPairRead{readSide(m_oldPath, m_old.table, compared[i].oldIndex),
-                              readSide(m_newPath, m_new.table, compared[i].newIndex)};
+          return PartPairRead{readSide(m_oldPath, m_old.table, compared[i].oldIndex, m_files),
+                              readSide(m_newPath, m_new.table, compared[i].newIndex, m_files)};
         },
         threads, threads * kPairsAheadPerThread);
 
@@ -122,10 +128,10 @@ class FileDiff {
 
  private:
   static RecordRef partRef(const PartTable& table, std::int32_t k) {
-    return {k, -1, displayName(table.entry(k).name)};
+    return {{.part = k}, displayName(table.entry(k).name)};
   }
   static RecordRef objectRef(std::int32_t k, const ObjectList& objects, std::int32_t j) {
-    return {k, j, displayName(objects[static_cast<std::size_t>(j)].name)};
+    return {{.part = k, .object = j}, displayName(objects[static_cast<std::size_t>(j)].name)};
   }
 
   std::vector<AlignedPair> alignParts() const {
@@ -135,8 +141,8 @@ class FileDiff {
         m_new.table.entries().first(static_cast<std::size_t>(m_new.table.partCount()));
     const auto alike = [this](std::int32_t i, std::int32_t j) {
       try {
-        return alikeBlocks(readPartBlock(m_oldPath, m_old.table, i),
-                           readPartBlock(m_newPath, m_new.table, j));
+        return alikeBlocks(readPartBlock(m_oldPath, m_old.table, i, m_files),
+                           readPartBlock(m_newPath, m_new.table, j, m_files));
       } catch (const CacheError&) {
         return false;
       }
@@ -235,6 +241,7 @@ class FileDiff {
   const std::string& m_newPath;
   const DiffOptions& m_options;
   DiffReport& m_report;
+  FileSystem& m_files;
   OpenedFile m_old;
   OpenedFile m_new;
   DiffSummary m_summary;
@@ -243,8 +250,8 @@ class FileDiff {
 }  // namespace
 
 DiffSummary diffFiles(const std::string& oldPath, const std::string& newPath,
-                      const DiffOptions& options, DiffReport& report) {
-  return FileDiff(oldPath, newPath, options, report).run();
+                      const DiffOptions& options, DiffReport& report, FileSystem& files) {
+  return FileDiff(oldPath, newPath, options, report, files).run();
 }
 
 }  // namespace zelmora::cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/diff_report.h"
+#include "model/file_system.h"
 
 namespace zelmora::cli {
 
@@ -15,9 +16,10 @@ struct DiffOptions {
 };
 
 // Opens both files with the open flow, then reads one aligned part pair at a time and tells
-// report what differs, ending with report.finish. Throws CacheError, before any event, when
-// either file does not open; a part whose reads fail is reported and the walk goes on.
+// report what differs, ending with report.finish. Every read goes through files, from several
+// threads at once. Throws CacheError, before any event, when either file does not open; a part
+// whose reads fail is reported and the walk goes on.
 DiffSummary diffFiles(const std::string& oldPath, const std::string& newPath,
-                      const DiffOptions& options, DiffReport& report);
+                      const DiffOptions& options, DiffReport& report, FileSystem& files);
 
 }  // namespace zelmora::cli

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/cache_error.h"
+#include "model/file_system.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
@@ -342,6 +344,28 @@ TEST(Diff, APathThatIsNotUtf8IsWrittenWithReplacementCharacters) {
   EXPECT_EQ(old.substr(old.size() - 10), "old\xEF\xBF\xBD.bin");
 }
 
+// "--tolerance" and "--json" stand anywhere after the command, as every option does.
+TEST(Diff, OptionsStandAnywhereOnTheLine) {
+  auto before = generated(1, 1);
+  auto after = before;
+  after[0].objects[0].values[3] += 0.25f;
+  const TempDir folder;
+  const std::string oldPath = folder.write("old.bin", built(before).bytes());
+  const std::string newPath = folder.write("new.bin", built(after).bytes());
+  const std::vector<std::vector<std::string>> commands = {
+      {"diff", "--tolerance", "0,5", oldPath, newPath, "--json"},
+      {"diff", oldPath, "--tolerance", "0.5", newPath, "--json"},
+      {"diff", "--json", oldPath, newPath, "--tolerance=0,5"},
+      {"diff", "--json", "--tolerance", "0.5", "--", oldPath, newPath},
+  };
+  for (const auto& command : commands) {
+    const CliResult result = runCli(command);
+    EXPECT_EQ(result.status, 0) << command[1] << ' ' << command[2] << result.err;
+    EXPECT_EQ(result.json()["changed"], json::array());
+  }
+  EXPECT_EQ(runCli({"diff", oldPath, newPath, "--tolerance", "0,125"}).status, 1);
+}
+
 TEST(Diff, TroubleExitsTwo) {
   const TempDir folder;
   const std::string path = folder.write("cache.bin", built(generated(1, 1)).bytes());
@@ -352,12 +376,70 @@ TEST(Diff, TroubleExitsTwo) {
       {"diff", path},
       {"diff", "--tolerance", "abc", path, path},
       {"diff", "--tolerance", "-1", path, path},
+      {"diff", path, path, "--tolerance"},
+      {"diff", path, path, path},
+      {"diff", "--context", path, path},
   };
   for (const auto& command : commands) {
     const CliResult result = runCli(command);
     EXPECT_EQ(result.status, 2) << command[1] << ' ' << command[2];
     EXPECT_FALSE(result.err.empty() && result.out.empty());
   }
+}
+
+// A failed write to stdout is trouble too: 2, where the other commands exit 1.
+TEST(Diff, AFailedWriteToStdoutExitsTwo) {
+  auto before = generated(40, 30);
+  auto after = before;
+  for (PartSpec& part : after) {
+    part.objects[0].values[0] = -1.0f;
+  }
+  const TempDir folder;
+  const std::string oldPath = folder.write("old.bin", built(before).bytes());
+  const std::string newPath = folder.write("new.bin", built(after).bytes());
+  for (const Stdout kind : {Stdout::Full, Stdout::Closed, Stdout::BrokenPipe}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"diff", oldPath, newPath},
+          std::vector<std::string>{"diff", "--json", oldPath, newPath},
+          std::vector<std::string>{"diff", oldPath, oldPath}}) {
+      const CliResult result = runCli(command, kind);
+      EXPECT_EQ(result.status, 2) << static_cast<int>(kind) << ' ' << command[1] << result.err;
+      EXPECT_TRUE(result.err.starts_with("zelmora-cli: не удалось записать в стандартный вывод"))
+          << result.err;
+    }
+  }
+}
+
+// The real file system, but one path does not open; nothing else is kept, so the diff's
+// reading threads may share it.
+class RefusingFileSystem : public FileSystem {
+ public:
+  explicit RefusingFileSystem(std::string refused) : m_refused(std::move(refused)) {}
+
+  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
+    if (path == m_refused) {
+      throw CacheError::cannotOpen(path, "refused by the test");
+    }
+    return FileSystem::system().open(path, mode);
+  }
+
+ private:
+  const std::string m_refused;
+};
+
+TEST(Diff, ReadsThroughTheCommandsFileSystem) {
+  const TempDir folder;
+  const std::string bytes = built(generated(2, 2)).bytes();
+  const std::string oldPath = folder.write("old.bin", bytes);
+  const std::string newPath = folder.write("new.bin", bytes);
+  RefusingFileSystem files(newPath);
+
+  const CliResult refused = runCliHere({"diff", "--json", oldPath, newPath}, files);
+  const CliResult allowed = runCliHere({"diff", oldPath, oldPath}, files);
+
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_EQ(refused.json()["error"]["kind"], "cannot-open");
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
 }
 
 }  // namespace
