@@ -17,7 +17,6 @@
 namespace zelmora::cli {
 namespace {
 
-constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 void useRussianLabels(CLI::App& app) {
@@ -43,6 +42,7 @@ void addCommands(CLI::App& app, Invocation& invocation) {
   addSetCommand(app, invocation);
   addDumpCommand(app, invocation);
   addMapCommand(app, invocation);
+  addDiffCommand(app, invocation);
 }
 
 // Reads the command line into invocation; the exit status when there is nothing to run.
@@ -87,7 +87,7 @@ int run(const Invocation& invocation, std::ostream& out, std::ostream& err, File
   try {
     invocation.run(CommandContext{out, err, files, invocation.json});
     out.flush();
-    return 0;
+    return invocation.doneStatus;
   } catch (const UsageError& error) {
     err << "zelmora-cli: " << error.what() << '\n';
     return kExitUsage;
@@ -98,7 +98,7 @@ int run(const Invocation& invocation, std::ostream& out, std::ostream& err, File
   } catch (const ReportedError&) {
   }
   out.flush();
-  return kExitFailed;
+  return invocation.failedStatus;
 }
 
 }  // namespace
@@ -114,19 +114,21 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   app.footer(
       "Коды выхода: 0 успех; 1 ошибка файла, файл изменён другой программой или не удалась "
       "запись в stdout (с --json объект {\"error\": {\"kind\", \"message\"}} в stdout); 2 ошибка "
-      "в командной строке или номер вне диапазона.");
+      "в командной строке или номер вне диапазона. У diff свои коды, как у diff и cmp: 0 "
+      "различий нет, 1 есть различия, 2 ошибка (файл не открывается, неверная командная строка, "
+      "не удалась запись в stdout).");
   Invocation invocation;
   addCommands(app, invocation);
 
   const std::ios::iostate exceptions = out.exceptions();
-  int status = kExitFailed;
+  int status = invocation.failedStatus;
   try {
     out.exceptions(std::ios::badbit);
     const std::optional<int> parsed = parse(app, argc, argv, out, err);
     status = parsed ? *parsed : run(invocation, out, err, files);
   } catch (const std::ios_base::failure&) {
     err << "zelmora-cli: " << outputFailureMessage(out) << '\n';
-    status = kExitFailed;
+    status = invocation.failedStatus;
   }
   out.clear();
   out.exceptions(exceptions);

@@ -5,7 +5,8 @@
 // context.out (JSON through cli/json_stream.h when context.json), and throws to fail:
 // UsageError (exit 2), CacheError or RecordChanged (exit 1; runCli prints the error, as the
 // {"error": ...} object with --json). A failed write to context.out throws
-// std::ios_base::failure, which stops the work; runCli reports it on stderr, exit 1.
+// std::ios_base::failure, which stops the work; runCli reports it on stderr, exit 1. A command
+// with exit codes of its own, as diff has those of diff and cmp, sets them in the Invocation.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,12 @@ struct CommandContext {
 struct Invocation {
   std::function<void(const CommandContext& context)> run;
   bool json = false;
+  // The exit status of work that returns; work whose result is a finding (the files differ)
+  // sets it.
+  int doneStatus = 0;
+  // The exit status of work that fails: a CacheError, a RecordChanged, an error in the output,
+  // a failed write to out. A UsageError is always 2.
+  int failedStatus = 1;
 };
 
 // The subcommand with its description and the --json flag every command takes.
@@ -48,5 +55,6 @@ void addSetCommand(CLI::App& app, Invocation& invocation);
 void addDumpCommand(CLI::App& app, Invocation& invocation);
 void addFindCommand(CLI::App& app, Invocation& invocation);
 void addMapCommand(CLI::App& app, Invocation& invocation);
+void addDiffCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace zelmora::cli

@@ -172,6 +172,14 @@ JsonWriter& JsonWriter::floatValue(float value) {
   return raw(valueTexts(value).number, rapidjson::kNumberType);
 }
 
+JsonWriter& JsonWriter::doubleValue(double value) {
+  if (!std::isfinite(value)) {
+    return null();
+  }
+  m_writer.Double(value);
+  return *this;
+}
+
 JsonWriter& JsonWriter::raw(std::string_view json, rapidjson::Type type) {
   // The writer places the separator and counts the value; the bytes go in one copy.
   m_writer.RawValue(json.data(), 0, type);

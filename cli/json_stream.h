@@ -42,6 +42,9 @@ class JsonWriter {
   // The float as a JSON number that reads back to the same float32 (its shortest decimal
   // text, "-0.0" for negative zero), or null for NaN and the infinities.
   JsonWriter& floatValue(float value);
+  // The double as a JSON number that reads back to the same double, or null for NaN and the
+  // infinities.
+  JsonWriter& doubleValue(double value);
   // json, which the caller has made one valid JSON value of that type, as the next value; for
   // the many small values of a large document. Not for a key.
   JsonWriter& raw(std::string_view json, rapidjson::Type type);

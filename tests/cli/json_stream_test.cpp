@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd},
                       Utf8Case{"beyond U+10FFFF", "\xF4\x90\x80\x80",
                                kFffd + kFffd + kFffd + kFffd},
+                      Utf8Case{"U+10FFFF itself", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+                      Utf8Case{"two byte lead at the end", "a\xD0", "a" + kFffd},
                       Utf8Case{"cut at the end", "ok\xE2\x82", "ok" + kFffd},
                       Utf8Case{"cut before ascii", "\xF0\x9D\x84z", kFffd + "z"},
                       Utf8Case{"byte ff", "\xFF", kFffd}),
@@ -77,6 +79,23 @@ TEST(FloatNumber, NanAndInfinitiesAreNull) {
   for (const std::uint32_t bits :
        {0x7f800000u, 0xff800000u, 0x7fc00000u, 0xffc00001u, 0x7f800001u}) {
     EXPECT_EQ(written(std::bit_cast<float>(bits)), "[null]\n") << std::hex << bits;
+  }
+}
+
+TEST(DoubleNumber, ReadsBackToTheSameDoubleAndIsNullWhenNotFinite) {
+  for (const double value : {0.0, -2.5, 0.1, 1e300, -1001.625, 3.4028234663852886e38 * 2}) {
+    std::ostringstream out;
+    cli::JsonWriter json(out);
+    json.beginArray().doubleValue(value).endArray().finish();
+    EXPECT_EQ(nlohmann::json::parse(out.str())[0].get<double>(), value) << out.str();
+  }
+  for (const double value :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
+    std::ostringstream out;
+    cli::JsonWriter json(out);
+    json.beginArray().doubleValue(value).endArray().finish();
+    EXPECT_EQ(out.str(), "[null]\n");
   }
 }
 

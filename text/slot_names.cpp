@@ -1,0 +1,21 @@
+#include "text/slot_names.h"
+
+#include <array>
+#include <cstddef>
+
+#include "model/format.h"
+
+namespace zelmora {
+
+std::string partSlotName(int slot) {
+  return "v" + std::to_string(slot + 1);
+}
+
+std::string objectSlotName(int slot) {
+  static const std::array<std::string, format::kObjectValueCount> kNames = {
+      "x",     "y",     "z",     "rot0",      "rot1",    "rot2",    "rot3",
+      "size0", "size1", "size2", "separator", "size2_0", "size2_1", "size2_2"};
+  return kNames.at(static_cast<std::size_t>(slot));
+}
+
+}  // namespace zelmora
