@@ -55,7 +55,7 @@ const FilePair& files() {
     }
     FilePair made;
     made.oldPath = bench::uniformCacheFile(kParts, kObjects);
-    made.newPath = (std::filesystem::path(made.oldPath).parent_path() / "diff-edited.bin").string();
+    made.newPath = (bench::scratchFolder() / "diff-edited.bin").string();
     test::writeUniformCache(made.newPath, kParts, kObjects, [&](int k, test::PartSpec& part) {
       for (auto it = changes.lower_bound({k, 0, 0}); it != changes.end() && it->part == k; ++it) {
         const Change& change = *it;
@@ -128,11 +128,7 @@ void printRatio() {
 }  // namespace zelmora
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   // Written before the first timing, so no benchmark counts the writing.
   zelmora::files();
-  benchmark::RunSpecifiedBenchmarks();
-  zelmora::printRatio();
-  benchmark::Shutdown();
-  return 0;
+  return zelmora::bench::runBenchmarks(argc, argv, zelmora::printRatio);
 }

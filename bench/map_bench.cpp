@@ -21,7 +21,7 @@ const std::string& largestFile() {
 }
 
 std::string picturePath() {
-  return (std::filesystem::temp_directory_path() / "zelmora-bench" / "map.png").string();
+  return (bench::scratchFolder() / "map.png").string();
 }
 
 void runCommand(const std::vector<std::string>& words) {
@@ -76,9 +76,5 @@ void printRatio() {
 }  // namespace zelmora
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  zelmora::printRatio();
-  benchmark::Shutdown();
-  return 0;
+  return zelmora::bench::runBenchmarks(argc, argv, zelmora::printRatio);
 }

@@ -11,16 +11,4 @@ PartContents readPartContents(const std::string& path, const PartTable& table, s
   return {part.values, std::move(part.objects), std::move(objectValues)};
 }
 
-PartValues readPartBlock(const std::string& path, const PartTable& table, std::int32_t k,
-                         FileSystem& files) {
-  try {
-    return selectPart(path, table, k, files).values;
-  } catch (const SelectionFailed& error) {
-    if (!error.partValues()) {
-      throw;
-    }
-    return *error.partValues();
-  }
-}
-
 }  // namespace zelmora::cli

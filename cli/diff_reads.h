@@ -23,8 +23,4 @@ struct PartContents {
 [[nodiscard]] PartContents readPartContents(const std::string& path, const PartTable& table,
                                             std::int32_t k, FileSystem& files);
 
-// Part k's 19 values, also when its listing fails. Throws CacheError.
-[[nodiscard]] PartValues readPartBlock(const std::string& path, const PartTable& table,
-                                       std::int32_t k, FileSystem& files);
-
 }  // namespace zelmora::cli

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions/open_file.h"
+#include "actions/selection.h"
 #include "cli/diff_reads.h"
 #include "cli/ordered_prefetch.h"
 #include "cli/record_alignment.h"
@@ -141,8 +142,8 @@ class FileDiff {
         m_new.table.entries().first(static_cast<std::size_t>(m_new.table.partCount()));
     const auto alike = [this](std::int32_t i, std::int32_t j) {
       try {
-        return alikeBlocks(readPartBlock(m_oldPath, m_old.table, i, m_files),
-                           readPartBlock(m_newPath, m_new.table, j, m_files));
+        return alikeBlocks(selectedPartValues(m_oldPath, m_old.table, i, m_files),
+                           selectedPartValues(m_newPath, m_new.table, j, m_files));
       } catch (const CacheError&) {
         return false;
       }

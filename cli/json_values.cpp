@@ -56,4 +56,13 @@ void writeError(JsonWriter& json, std::string_view kind, std::string_view messag
   json.beginObject().key("kind").string(kind).key("message").string(message).endObject();
 }
 
+void writeAddressFields(JsonWriter& json, const Address& address) {
+  json.key("part").number(address.part).key("object");
+  if (address.object) {
+    json.number(*address.object);
+  } else {
+    json.null();
+  }
+}
+
 }  // namespace zelmora::cli

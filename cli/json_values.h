@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "cli/address.h"
 #include "cli/json_stream.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
@@ -21,6 +22,10 @@ void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& co
 // The members "index", "offset", "size", "nameLength", "name", "valueOffset" of object j,
 // written into the object that is open.
 void writeObjectFields(JsonWriter& json, const ObjectEntry& object, std::int32_t j);
+
+// The members "part" and "object" (null for a part's own block) of an address, written into the
+// object that is open.
+void writeAddressFields(JsonWriter& json, const Address& address);
 
 // {"kind": KIND, "message": TEXT}.
 void writeError(JsonWriter& json, std::string_view kind, std::string_view message);

@@ -79,12 +79,8 @@ void run(const Arguments& arguments, const CommandContext& context) {
     return;
   }
   JsonWriter json(context.out);
-  json.beginObject().key("part").number(address.part).key("object");
-  if (address.object) {
-    json.number(*address.object);
-  } else {
-    json.null();
-  }
+  json.beginObject();
+  writeAddressFields(json, address);
   json.key("slot").number(slot).key("offset").number(offset);
   writeValueFields(json, *value);
   json.endObject().finish();

@@ -18,19 +18,6 @@ struct Arguments {
   std::string address;
 };
 
-// The values the part selection shows, also when its listing fails after them.
-PartValues partValues(const std::string& path, const PartTable& table, std::int32_t k,
-                      FileSystem& files) {
-  try {
-    return selectPart(path, table, k, files).values;
-  } catch (const SelectionFailed& failed) {
-    if (!failed.partValues()) {
-      throw;
-    }
-    return *failed.partValues();
-  }
-}
-
 void print(const CommandContext& context, const Address& address, BlockKind kind,
            std::span<const float> values) {
   if (!context.json) {
@@ -43,12 +30,8 @@ void print(const CommandContext& context, const Address& address, BlockKind kind
     return;
   }
   JsonWriter json(context.out);
-  json.beginObject().key("part").number(address.part).key("object");
-  if (address.object) {
-    json.number(*address.object);
-  } else {
-    json.null();
-  }
+  json.beginObject();
+  writeAddressFields(json, address);
   json.key("values");
   writeValues(json, values);
   json.endObject().finish();
@@ -60,7 +43,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   checkPart(opened.table, address.part);
   if (!address.object) {
     print(context, address, BlockKind::Part,
-          partValues(arguments.path, opened.table, address.part, context.files));
+          selectedPartValues(arguments.path, opened.table, address.part, context.files));
     return;
   }
   // The object's row exists only once the part selection has listed the part's objects.
