@@ -47,6 +47,8 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   addFindCommand(app, invocation);
   addSetCommand(app, invocation);
   addDumpCommand(app, invocation);
+  addExportCommand(app, invocation);
+  addApplyCommand(app, invocation);
 
   try {
     app.parse(argc, argv);
@@ -56,7 +58,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     }
     if (app.get_subcommands().empty()) {
       err << "zelmora-cli: нет команды или неизвестная команда; команды: parts, objects, values, "
-             "find, set, dump\n";
+             "find, set, dump, export, apply\n";
     } else {
       err << "zelmora-cli: " << error.what() << '\n';
     }
@@ -64,6 +66,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return kExitUsage;
   }
 
+  invocation.err = &err;
   try {
     invocation.run(out);
   } catch (const UsageError& error) {

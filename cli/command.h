@@ -14,6 +14,8 @@ struct Invocation {
   // Writes the command's result to out; throws CacheError (exit 1) or UsageError (exit 2).
   std::function<void(std::ostream& out)> run;
   bool json = false;
+  // Where a command reports what it skipped while it goes on; set before run.
+  std::ostream* err = nullptr;
 };
 
 // The subcommand with its description and the --json flag every command takes.
@@ -26,5 +28,7 @@ void addValuesCommand(CLI::App& app, Invocation& invocation);
 void addSetCommand(CLI::App& app, Invocation& invocation);
 void addDumpCommand(CLI::App& app, Invocation& invocation);
 void addFindCommand(CLI::App& app, Invocation& invocation);
+void addExportCommand(CLI::App& app, Invocation& invocation);
+void addApplyCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace zelmora::cli

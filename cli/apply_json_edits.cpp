@@ -1,0 +1,321 @@
+// The JSON forms of EDITS, read with a SAX parser: each element of the list that holds the
+// edits is built on its own and handed over, so a document of millions of rows is read in the
+// memory of one.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/apply_edit_readers.h"
+#include "cli/usage_error.h"
+#include "model/format.h"
+#include "text/slot_names.h"
+
+namespace zelmora::cli {
+namespace {
+
+using Element = nlohmann::json;
+
+// The lists of a document that hold edits, and the lists of a diff document apply leaves.
+enum class ListKind { Edits, ExportRows, DiffChanges, NotApplied, Other };
+
+// A non-integer number is kept as its text in a binary value, which no JSON text can produce,
+// so that a float is read from the digits as written and not from a double.
+std::optional<std::string> numberText(const Element& value) {
+  if (value.is_binary()) {
+    const auto& bytes = value.get_binary();
+    return std::string(bytes.begin(), bytes.end());
+  }
+  if (value.is_number_integer()) {
+    return value.dump();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> stringField(const Element& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) {
+    return std::nullopt;
+  }
+  return found->get<std::string>();
+}
+
+class ElementReader {
+ public:
+  explicit ElementReader(EditSink& sink) : m_sink(sink) {}
+
+  void element(ListKind kind, std::int64_t number, const Element& element) {
+    switch (kind) {
+      case ListKind::Edits:
+        listEdit(number, element);
+        break;
+      case ListKind::ExportRows:
+        exportRow(number, element);
+        break;
+      case ListKind::DiffChanges:
+        diffChange(number, element);
+        break;
+      case ListKind::NotApplied:
+      case ListKind::Other:
+        break;
+    }
+  }
+
+ private:
+  void problem(std::int64_t number, const std::string& message) {
+    m_sink.problem("элемент", number, message);
+  }
+
+  // {"address", "slot", "text" | "bits", "name"?}
+  void listEdit(std::int64_t number, const Element& element) {
+    if (!element.is_object()) {
+      problem(number, "ожидается объект {\"address\", \"slot\", \"text\" или \"bits\"}");
+      return;
+    }
+    RowEdit row{.whereWord = "элемент", .whereNumber = number};
+    if (!addressAndName(number, element, row)) {
+      return;
+    }
+    const auto slot = element.find("slot");
+    if (slot == element.end() || !slot->is_number_integer() || slot->get<std::int64_t>() < 0 ||
+        slot->get<std::int64_t>() > format::kPartValueCount) {
+      problem(number, "нет номера слота \"slot\" (целое число от 0)");
+      return;
+    }
+    CellEdit cell{.slot = slot->get<int>(),
+                  .text = stringField(element, "text"),
+                  .bits = stringField(element, "bits")};
+    if (!cell.text && !cell.bits) {
+      problem(number, "нет нового значения: \"text\" или \"bits\"");
+      return;
+    }
+    row.cells.push_back(std::move(cell));
+    m_sink.row(row);
+  }
+
+  // {"address", "name", COLUMN: {"bits", "text", "value"}, ...}
+  void exportRow(std::int64_t number, const Element& element) {
+    if (!element.is_object()) {
+      problem(number, "ожидается строка таблицы export");
+      return;
+    }
+    RowEdit row{.whereWord = "элемент", .whereNumber = number, .wholeRow = true};
+    if (!addressAndName(number, element, row)) {
+      return;
+    }
+    const bool object = row.address.find('/') != std::string::npos;
+    for (const auto& [key, value] : element.items()) {
+      if (key == "address" || key == "name") {
+        continue;
+      }
+      const int slot = slotOfColumn(key, object);
+      if (slot < 0 || !value.is_object()) {
+        problem(number,
+                "«" + key + "» не является столбцом значения " + (object ? "объекта" : "части"));
+        return;
+      }
+      row.cells.push_back(valueCell(slot, value));
+    }
+    m_sink.row(row);
+  }
+
+  // {"old": {"address", "name"}, "slot", "newValue": {"bits", ...}, ...}
+  void diffChange(std::int64_t number, const Element& element) {
+    const auto old = element.is_object() ? element.find("old") : element.end();
+    if (old == element.end() || !old->is_object()) {
+      problem(number, "нет записи \"old\" с адресом и именем");
+      return;
+    }
+    RowEdit row{.whereWord = "элемент", .whereNumber = number};
+    if (!addressAndName(number, *old, row)) {
+      return;
+    }
+    const auto slot = element.find("slot");
+    const auto newValue = element.find("newValue");
+    if (slot == element.end() || !slot->is_number_integer() || slot->get<std::int64_t>() < 0 ||
+        slot->get<std::int64_t>() > format::kPartValueCount || newValue == element.end() ||
+        !newValue->is_object() || !stringField(*newValue, "bits")) {
+      problem(number, "нет \"slot\" или \"newValue\" с \"bits\"");
+      return;
+    }
+    row.cells.push_back({.slot = slot->get<int>(), .bits = stringField(*newValue, "bits")});
+    m_sink.row(row);
+  }
+
+  bool addressAndName(std::int64_t number, const Element& element, RowEdit& row) {
+    const std::optional<std::string> address = stringField(element, "address");
+    if (!address) {
+      problem(number, "нет адреса \"address\" (строка «P» или «P/J»)");
+      return false;
+    }
+    row.address = *address;
+    row.name = stringField(element, "name");
+    return true;
+  }
+
+  static int slotOfColumn(const std::string& key, bool object) {
+    const int count = object ? format::kObjectValueCount : format::kPartValueCount;
+    for (int slot = 0; slot < count; ++slot) {
+      if (key == (object ? objectSlotName(slot) : partSlotName(slot))) {
+        return slot;
+      }
+    }
+    return -1;
+  }
+
+  static CellEdit valueCell(int slot, const Element& value) {
+    CellEdit cell{
+        .slot = slot, .text = stringField(value, "text"), .bits = stringField(value, "bits")};
+    const auto number = value.find("value");
+    if (number != value.end()) {
+      cell.number = numberText(*number);
+    }
+    return cell;
+  }
+
+  EditSink& m_sink;
+};
+
+// Builds each element of the lists that matter and hands it to the reader; the rest of the
+// document is only walked.
+class EditsSax : public nlohmann::json_sax<Element> {
+ public:
+  explicit EditsSax(ElementReader& reader, EditSink& sink) : m_reader(reader), m_sink(sink) {}
+
+  bool null() override { return scalar(nullptr); }
+  bool boolean(bool value) override { return scalar(value); }
+  bool number_integer(number_integer_t value) override { return scalar(value); }
+  bool number_unsigned(number_unsigned_t value) override { return scalar(value); }
+  bool number_float(number_float_t, const string_t& text) override {
+    return scalar(Element::binary(std::vector<std::uint8_t>(text.begin(), text.end())));
+  }
+  bool string(string_t& value) override { return scalar(value); }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override { return open(Element::object()); }
+  bool start_array(std::size_t) override {
+    if (m_depth == 0) {
+      m_topList = ListKind::Edits;
+    }
+    if (m_depth == 1 && m_stack.empty()) {
+      m_count = 0;
+    }
+    return open(Element::array());
+  }
+  bool key(string_t& name) override {
+    if (m_depth == 1 && m_stack.empty()) {
+      m_topKey = name;
+    }
+    if (!m_stack.empty()) {
+      m_key = name;
+    }
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool end_array() override {
+    if (m_depth == 2 && m_stack.empty() && listAt() == ListKind::NotApplied && m_count > 0) {
+      m_sink.notApplied(m_topKey, m_count);
+    }
+    return close();
+  }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    throw UsageError("правки — не документ JSON (байт " + std::to_string(position) +
+                     "): " + error.what());
+  }
+
+ private:
+  // The kind of list the elements at depth 1 (a top-level list) or 2 (a list under a key of
+  // the top-level object) belong to.
+  ListKind listAt() const {
+    if (m_depth == 1) {
+      return m_topList;
+    }
+    if (m_depth == 2) {
+      if (m_topKey == "rows") {
+        return ListKind::ExportRows;
+      }
+      if (m_topKey == "changed") {
+        return ListKind::DiffChanges;
+      }
+      if (m_topKey == "added" || m_topKey == "removed" || m_topKey == "renamed") {
+        return ListKind::NotApplied;
+      }
+    }
+    return ListKind::Other;
+  }
+
+  bool beginsElement() {
+    if (!m_stack.empty() || (m_depth != 1 && m_depth != 2)) {
+      return false;
+    }
+    m_listKind = listAt();
+    if (m_listKind == ListKind::Other) {
+      return false;
+    }
+    ++m_count;
+    return m_listKind != ListKind::NotApplied;
+  }
+
+  bool scalar(Element value) {
+    if (beginsElement()) {
+      m_reader.element(m_listKind, m_count, value);
+    } else if (!m_stack.empty()) {
+      insert(std::move(value));
+    }
+    return true;
+  }
+
+  bool open(Element value) {
+    if (beginsElement()) {
+      m_root = std::move(value);
+      m_stack.push_back(&m_root);
+    } else if (!m_stack.empty()) {
+      m_stack.push_back(insert(std::move(value)));
+    }
+    ++m_depth;
+    return true;
+  }
+
+  bool close() {
+    --m_depth;
+    if (!m_stack.empty()) {
+      m_stack.pop_back();
+      if (m_stack.empty()) {
+        m_reader.element(m_listKind, m_count, m_root);
+      }
+    }
+    return true;
+  }
+
+  Element* insert(Element value) {
+    Element& top = *m_stack.back();
+    if (top.is_array()) {
+      top.push_back(std::move(value));
+      return &top.back();
+    }
+    Element& slot = top[m_key];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  ElementReader& m_reader;
+  EditSink& m_sink;
+  int m_depth = 0;
+  ListKind m_topList = ListKind::Other;
+  std::string m_topKey;
+  std::string m_key;
+  ListKind m_listKind = ListKind::Other;
+  std::int64_t m_count = 0;
+  Element m_root;
+  std::vector<Element*> m_stack;
+};
+
+}  // namespace
+
+void readJsonEdits(std::istream& in, EditSink& sink) {
+  ElementReader reader(sink);
+  EditsSax sax(reader, sink);
+  nlohmann::json::sax_parse(in, &sax);
+}
+
+}  // namespace zelmora::cli
