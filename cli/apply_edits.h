@@ -16,14 +16,15 @@ namespace zelmora::cli {
 // text, with either separator.
 enum class TextStyle { Point, Comma, Either };
 
-// One slot's new value, in each spelling the edits give for it.
+// One slot's new value, in each spelling the edits give for it. The texts are views into the
+// reader's buffer, valid while the sink takes the row.
 struct CellEdit {
   int slot = 0;
-  std::optional<std::string> text;
+  std::optional<std::string_view> text;
   TextStyle textStyle = TextStyle::Either;
-  std::optional<std::string> bits;
+  std::optional<std::string_view> bits;
   // A JSON number's text, as written.
-  std::optional<std::string> number;
+  std::optional<std::string_view> number;
 };
 
 struct RowEdit {
@@ -31,7 +32,7 @@ struct RowEdit {
   const char* whereWord = "строка";
   std::int64_t whereNumber = 0;
   std::string address;
-  std::optional<std::string> name;
+  std::optional<std::string_view> name;
   std::vector<CellEdit> cells;
   // A table row: it names every value of its record it holds, so its address may come once.
   bool wholeRow = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/apply_address.h"
 #include "cli/apply_edit_readers.h"
 #include "cli/usage_error.h"
 #include "model/format.h"
@@ -18,25 +19,36 @@ using Element = nlohmann::json;
 // The lists of a document that hold edits, and the lists of a diff document apply leaves.
 enum class ListKind { Edits, ExportRows, DiffChanges, NotApplied, Other };
 
-// A non-integer number is kept as its text in a binary value, which no JSON text can produce,
-// so that a float is read from the digits as written and not from a double.
-std::optional<std::string> numberText(const Element& value) {
+// A number is kept as its text in a binary value, which no JSON text can produce, so that a
+// float is read from the digits as written and not from a double.
+std::optional<std::string_view> numberText(const Element& value) {
   if (value.is_binary()) {
     const auto& bytes = value.get_binary();
-    return std::string(bytes.begin(), bytes.end());
-  }
-  if (value.is_number_integer()) {
-    return value.dump();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   return std::nullopt;
 }
 
-std::optional<std::string> stringField(const Element& object, const char* key) {
+// "slot": a number of decimal digits only.
+std::optional<int> slotField(const Element& object) {
+  const auto found = object.find("slot");
+  if (found == object.end()) {
+    return std::nullopt;
+  }
+  const std::optional<std::string_view> text = numberText(*found);
+  const std::optional<std::int32_t> slot = text ? readIndex(*text) : std::nullopt;
+  if (!slot || *slot > format::kPartValueCount) {
+    return std::nullopt;
+  }
+  return *slot;
+}
+
+std::optional<std::string_view> stringField(const Element& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_string()) {
     return std::nullopt;
   }
-  return found->get<std::string>();
+  return std::string_view(found->get_ref<const std::string&>());
 }
 
 class ElementReader {
@@ -75,13 +87,12 @@ class ElementReader {
     if (!addressAndName(number, element, row)) {
       return;
     }
-    const auto slot = element.find("slot");
-    if (slot == element.end() || !slot->is_number_integer() || slot->get<std::int64_t>() < 0 ||
-        slot->get<std::int64_t>() > format::kPartValueCount) {
-      problem(number, "нет номера слота \"slot\" (целое число от 0)");
+    const std::optional<int> slot = slotField(element);
+    if (!slot) {
+      problem(number, "нет номера слота \"slot\" (только десятичные цифры)");
       return;
     }
-    CellEdit cell{.slot = slot->get<int>(),
+    CellEdit cell{.slot = *slot,
                   .text = stringField(element, "text"),
                   .bits = stringField(element, "bits")};
     if (!cell.text && !cell.bits) {
@@ -129,20 +140,19 @@ class ElementReader {
     if (!addressAndName(number, *old, row)) {
       return;
     }
-    const auto slot = element.find("slot");
+    const std::optional<int> slot = slotField(element);
     const auto newValue = element.find("newValue");
-    if (slot == element.end() || !slot->is_number_integer() || slot->get<std::int64_t>() < 0 ||
-        slot->get<std::int64_t>() > format::kPartValueCount || newValue == element.end() ||
-        !newValue->is_object() || !stringField(*newValue, "bits")) {
+    if (!slot || newValue == element.end() || !newValue->is_object() ||
+        !stringField(*newValue, "bits")) {
       problem(number, "нет \"slot\" или \"newValue\" с \"bits\"");
       return;
     }
-    row.cells.push_back({.slot = slot->get<int>(), .bits = stringField(*newValue, "bits")});
+    row.cells.push_back({.slot = *slot, .bits = stringField(*newValue, "bits")});
     m_sink.row(row);
   }
 
   bool addressAndName(std::int64_t number, const Element& element, RowEdit& row) {
-    const std::optional<std::string> address = stringField(element, "address");
+    const std::optional<std::string_view> address = stringField(element, "address");
     if (!address) {
       problem(number, "нет адреса \"address\" (строка «P» или «P/J»)");
       return false;
@@ -183,11 +193,9 @@ class EditsSax : public nlohmann::json_sax<Element> {
 
   bool null() override { return scalar(nullptr); }
   bool boolean(bool value) override { return scalar(value); }
-  bool number_integer(number_integer_t value) override { return scalar(value); }
-  bool number_unsigned(number_unsigned_t value) override { return scalar(value); }
-  bool number_float(number_float_t, const string_t& text) override {
-    return scalar(Element::binary(std::vector<std::uint8_t>(text.begin(), text.end())));
-  }
+  bool number_integer(number_integer_t value) override { return number(std::to_string(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return number(std::to_string(value)); }
+  bool number_float(number_float_t, const string_t& text) override { return number(text); }
   bool string(string_t& value) override { return scalar(value); }
   bool binary(binary_t&) override { return false; }
 
@@ -254,6 +262,10 @@ class EditsSax : public nlohmann::json_sax<Element> {
     }
     ++m_count;
     return m_listKind != ListKind::NotApplied;
+  }
+
+  bool number(const std::string& text) {
+    return scalar(Element::binary(std::vector<std::uint8_t>(text.begin(), text.end())));
   }
 
   bool scalar(Element value) {

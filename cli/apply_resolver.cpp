@@ -77,11 +77,7 @@ std::string quoted(std::string_view text) {
 std::optional<std::uint32_t> newBits(const CellEdit& cell, std::uint32_t current,
                                      std::string& problem) {
   std::optional<std::uint32_t> changed;
-  const auto consider = [&](std::optional<std::uint32_t> bits, const std::string& what) {
-    if (!bits) {
-      problem = what;
-      return false;
-    }
+  const auto consider = [&](std::optional<std::uint32_t> bits) {
     if (*bits != current) {
       if (changed && *changed != *bits) {
         problem = "«text», «bits» и «value» называют разные значения";
@@ -93,19 +89,31 @@ std::optional<std::uint32_t> newBits(const CellEdit& cell, std::uint32_t current
   };
   if (cell.text) {
     const std::optional<float> value = readText(*cell.text, cell.textStyle);
-    if (!consider(value ? std::optional(std::bit_cast<std::uint32_t>(*value)) : std::nullopt,
-                  quoted(*cell.text) + " не является значением")) {
+    if (!value) {
+      problem = quoted(*cell.text) + " не является значением";
+      return std::nullopt;
+    }
+    if (!consider(std::bit_cast<std::uint32_t>(*value))) {
       return std::nullopt;
     }
   }
-  if (cell.bits && !consider(readBits(*cell.bits),
-                             "биты " + quoted(*cell.bits) + " — не 8 шестнадцатеричных цифр")) {
-    return std::nullopt;
+  if (cell.bits) {
+    const std::optional<std::uint32_t> bits = readBits(*cell.bits);
+    if (!bits) {
+      problem = "биты " + quoted(*cell.bits) + " — не 8 шестнадцатеричных цифр";
+      return std::nullopt;
+    }
+    if (!consider(*bits)) {
+      return std::nullopt;
+    }
   }
   if (cell.number) {
     const std::optional<float> value = readNumber(*cell.number);
-    if (!consider(value ? std::optional(std::bit_cast<std::uint32_t>(*value)) : std::nullopt,
-                  "число " + *cell.number + " вне диапазона float")) {
+    if (!value) {
+      problem = "число " + std::string(*cell.number) + " вне диапазона float";
+      return std::nullopt;
+    }
+    if (!consider(std::bit_cast<std::uint32_t>(*value))) {
       return std::nullopt;
     }
   }

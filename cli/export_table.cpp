@@ -1,6 +1,7 @@
 #include "cli/export_table.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "model/format.h"
 #include "text/slot_names.h"
@@ -35,6 +36,18 @@ void appendValueText(std::string& out, float value, bool decimalComma) {
 }
 
 std::optional<float> readValueText(std::string_view text, bool decimalComma) {
+  // The value-box rules read a number with from_chars after swapping "," for "." and taking
+  // the sign off. A point-style text that from_chars takes whole from its first digit ("-"
+  // before it at most) therefore reads the same on the digits as they stand, without copies;
+  // any other text goes the long way.
+  const std::size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
+  if (!decimalComma && first < text.size() && text[first] >= '0' && text[first] <= '9') {
+    float value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc{} && end == text.data() + text.size()) {
+      return value;
+    }
+  }
   if (decimalComma) {
     return parseValue(text);
   }
