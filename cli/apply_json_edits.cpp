@@ -1,6 +1,9 @@
 // The JSON forms of EDITS, read with a SAX parser: each element of the list that holds the
 // edits is built on its own and handed over, so a document of millions of rows is read in the
 // memory of one.
+#include <rapidjson/istreamwrapper.h>
+#include <rapidjson/reader.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -92,9 +95,8 @@ class ElementReader {
       problem(number, "нет номера слота \"slot\" (только десятичные цифры)");
       return;
     }
-    CellEdit cell{.slot = *slot,
-                  .text = stringField(element, "text"),
-                  .bits = stringField(element, "bits")};
+    CellEdit cell{
+        .slot = *slot, .text = stringField(element, "text"), .bits = stringField(element, "bits")};
     if (!cell.text && !cell.bits) {
       problem(number, "нет нового значения: \"text\" или \"bits\"");
       return;
@@ -186,21 +188,27 @@ class ElementReader {
 };
 
 // Builds each element of the lists that matter and hands it to the reader; the rest of the
-// document is only walked.
-class EditsSax : public nlohmann::json_sax<Element> {
+// document is only walked. A RapidJSON reader's handler, with every number as its text.
+class EditsSax {
  public:
   explicit EditsSax(ElementReader& reader, EditSink& sink) : m_reader(reader), m_sink(sink) {}
 
-  bool null() override { return scalar(nullptr); }
-  bool boolean(bool value) override { return scalar(value); }
-  bool number_integer(number_integer_t value) override { return number(std::to_string(value)); }
-  bool number_unsigned(number_unsigned_t value) override { return number(std::to_string(value)); }
-  bool number_float(number_float_t, const string_t& text) override { return number(text); }
-  bool string(string_t& value) override { return scalar(value); }
-  bool binary(binary_t&) override { return false; }
+  bool Null() { return scalar(nullptr); }
+  bool Bool(bool value) { return scalar(value); }
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(std::int64_t) { return false; }
+  bool Uint64(std::uint64_t) { return false; }
+  bool Double(double) { return false; }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    return scalar(Element::binary(std::vector<std::uint8_t>(text, text + length)));
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return scalar(std::string(text, length));
+  }
 
-  bool start_object(std::size_t) override { return open(Element::object()); }
-  bool start_array(std::size_t) override {
+  bool StartObject() { return open(Element::object()); }
+  bool StartArray() {
     if (m_depth == 0) {
       m_topList = ListKind::Edits;
     }
@@ -209,7 +217,8 @@ class EditsSax : public nlohmann::json_sax<Element> {
     }
     return open(Element::array());
   }
-  bool key(string_t& name) override {
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    const std::string name(text, length);
     if (m_depth == 1 && m_stack.empty()) {
       m_topKey = name;
     }
@@ -218,17 +227,12 @@ class EditsSax : public nlohmann::json_sax<Element> {
     }
     return true;
   }
-  bool end_object() override { return close(); }
-  bool end_array() override {
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool EndArray(rapidjson::SizeType) {
     if (m_depth == 2 && m_stack.empty() && listAt() == ListKind::NotApplied && m_count > 0) {
       m_sink.notApplied(m_topKey, m_count);
     }
     return close();
-  }
-  bool parse_error(std::size_t position, const std::string&,
-                   const nlohmann::detail::exception& error) override {
-    throw UsageError("правки — не документ JSON (байт " + std::to_string(position) +
-                     "): " + error.what());
   }
 
  private:
@@ -262,10 +266,6 @@ class EditsSax : public nlohmann::json_sax<Element> {
     }
     ++m_count;
     return m_listKind != ListKind::NotApplied;
-  }
-
-  bool number(const std::string& text) {
-    return scalar(Element::binary(std::vector<std::uint8_t>(text.begin(), text.end())));
   }
 
   bool scalar(Element value) {
@@ -327,7 +327,15 @@ class EditsSax : public nlohmann::json_sax<Element> {
 void readJsonEdits(std::istream& in, EditSink& sink) {
   ElementReader reader(sink);
   EditsSax sax(reader, sink);
-  nlohmann::json::sax_parse(in, &sax);
+  rapidjson::IStreamWrapper stream(in);
+  rapidjson::Reader parser;
+  const rapidjson::ParseResult result =
+      parser.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag>(
+          stream, sax);
+  if (!result) {
+    throw UsageError("правки — не документ JSON: ошибка разбора у байта " +
+                     std::to_string(result.Offset()));
+  }
 }
 
 }  // namespace zelmora::cli

@@ -36,9 +36,8 @@ struct Fixture {
 
   // A write into slot of object j of part k, checked against the generated value.
   [[nodiscard]] SlotWrite objectWrite(int k, int j, int slot, std::uint32_t bits) const {
-    const auto& values = builder.specs()[static_cast<std::size_t>(k)]
-                             .objects[static_cast<std::size_t>(j)]
-                             .values;
+    const auto& values =
+        builder.specs()[static_cast<std::size_t>(k)].objects[static_cast<std::size_t>(j)].values;
     return {builder.objectValueOffset(k, j) + 4 * slot,
             std::bit_cast<std::uint32_t>(values[static_cast<std::size_t>(slot)]), bits};
   }
@@ -129,8 +128,7 @@ const std::vector<Refusal> kRefusals = {
        b.writes[1].offset = static_cast<std::int32_t>(f.bytes.size()) - 2;
      },
      false},
-    {"part record renamed",
-     [](const Fixture&, SaveBatch& b) { b.parts[1].name = "other"; }, true},
+    {"part record renamed", [](const Fixture&, SaveBatch& b) { b.parts[1].name = "other"; }, true},
     {"slot no longer holds its old bits",
      [](const Fixture&, SaveBatch& b) { b.writes[1].oldBits ^= 1; }, true},
 };

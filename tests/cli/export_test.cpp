@@ -17,8 +17,12 @@ CacheBuilder careful() {
   PartSpec part{.name = "\xc4\xee\xec"};  // "Дом" in code page 1251
   part.values[0] = 0.1f;
   ObjectSpec first{.name = "a,\"b\"\\"};
-  first.values = {1.5f, -0.0f, 1e10f, std::numeric_limits<float>::quiet_NaN(),
-                  -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()};
+  first.values = {1.5f,
+                  -0.0f,
+                  1e10f,
+                  std::numeric_limits<float>::quiet_NaN(),
+                  -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::denorm_min()};
   first.values[10] = 7.0f;
   part.objects.push_back(first);
   part.objects.push_back({.name = std::string("x\0\x98y", 4)});
@@ -55,7 +59,8 @@ TEST(Export, RussianStyleWritesSemicolonsAndTheDecimalComma) {
   const std::string path = folder.write("cache.bin", careful().bytes());
   const CliResult result = runCli({"export", "--ru", path});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(lines(result.out)[1], "0;0;\"a,\"\"b\"\"\\x5c\";1,5;-0;1e+10;NaN;-Inf;1e-45;0;0;0;0;7;0;0;0\r");
+  EXPECT_EQ(lines(result.out)[1],
+            "0;0;\"a,\"\"b\"\"\\x5c\";1,5;-0;1e+10;NaN;-Inf;1e-45;0;0;0;0;7;0;0;0\r");
   const CliResult parts = runCli({"export", path, "--table", "parts", "--ru"});
   ASSERT_EQ(parts.status, 0) << parts.err;
   EXPECT_TRUE(lines(parts.out)[0].starts_with("part;name;v1;v2;v3;v4;")) << parts.out;
@@ -120,8 +125,10 @@ TEST(Export, WritesToOutAndFailsLoudlyWhenOutCannotBeWritten) {
 TEST(Export, RefusesUnknownTablesAndFormats) {
   const TempDir folder;
   const std::string path = folder.write("cache.bin", careful().bytes());
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {"export", path, "--table", "things"}, {"export", path, "--format", "xml"}, {"export"}}) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{"export", path, "--table", "things"},
+                                             {"export", path, "--format", "xml"},
+                                             {"export"}}) {
     const CliResult result = runCli(arguments);
     EXPECT_EQ(result.status, 2) << arguments.back();
     EXPECT_EQ(result.out, "");
