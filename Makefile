@@ -7,27 +7,46 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test test-asan bench exhaustive format install package screenshot
+.PHONY: deps deps-programs configure configure-programs build programs run test test-asan bench \
+        exhaustive format install package screenshot
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps all
+
+deps-programs:
+	@scripts/install-deps programs
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_TESTS=ON \
+	  $(CMAKE_FLAGS) >/dev/null
+
+# A first configure leaves the tests out; a tree that `make test` configured keeps them.
+configure-programs: deps-programs
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null; \
+	else \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_TESTS=OFF \
+	    $(CMAKE_FLAGS) >/dev/null; \
+	fi
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+programs: configure-programs
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zelmora zelmora-cli
+
+run: programs
 	$(BUILD_DIR)/bin/zelmora
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-install: build
+install: configure-programs
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: build
+package: configure-programs
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 test-asan: deps
@@ -46,6 +65,7 @@ fuzz: deps
 screenshot: build
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/zelmora-screenshot examples/cache.bin \
 	  docs/window-empty.png docs/window-browsing.png
+	$(BUILD_DIR)/bin/zelmora-cli map examples/cache.bin -o docs/map-example.png
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench-*; do echo "== $$b"; $$b; done

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,9 +14,9 @@
 
 #include "actions/slot_save.h"
 #include "model/cache_error.h"
-#include "model/cache_file.h"
 #include "model/format.h"
 #include "model/record_check.h"
+#include "model/value_blocks.h"
 
 namespace zelmora {
 namespace {
@@ -35,9 +36,10 @@ std::string resolvedPath(const std::string& path) {
   return resolved.string();
 }
 
-void checkWrites(const SaveBatch& batch, std::int64_t length) {
+void checkBatch(const SaveBatch& batch, std::int64_t length) {
   std::int64_t previousEnd = 0;
   for (const SlotWrite& write : batch.writes) {
+    checkSaveStart(write.offset, length);
     if (write.offset < previousEnd) {
       throw BatchRefused("значения пакета не по порядку смещений или перекрываются (смещение " +
                          std::to_string(write.offset) + ")");
@@ -48,14 +50,12 @@ void checkWrites(const SaveBatch& batch, std::int64_t length) {
                          " лежит за концом файла длиной " + std::to_string(length));
     }
   }
-}
-
-void checkParts(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem) {
-  CacheFile file = CacheFile::openRead(path, fileSystem);
-  for (const PartEntry& part : batch.parts) {
-    if (!recordUnchanged(file, part)) {
-      throw RecordChanged();
-    }
+  const auto notIncreasing = [](const RecordDigest& a, const RecordDigest& b) {
+    return a.recordOffset >= b.recordOffset;
+  };
+  if (std::adjacent_find(batch.records.begin(), batch.records.end(), notIncreasing) !=
+      batch.records.end()) {
+    throw BatchRefused("записи пакета не по порядку смещений");
   }
 }
 
@@ -105,11 +105,38 @@ void putWord(std::span<std::byte> bytes, std::size_t at, std::uint32_t word) {
   }
 }
 
-// Copies source into target chunk by chunk, each slot of the batch replaced on the way.
+// Checks each record that starts before end, the chunk's end, against the source: from the
+// chunk's bytes when it lies wholly in them, else with a read of its own.
+void checkRecords(PlatformFile& source, std::span<const std::byte> chunk, std::int64_t start,
+                  std::deque<RecordDigest>::const_iterator& next,
+                  std::deque<RecordDigest>::const_iterator last) {
+  std::array<std::byte, format::kNameOffset + format::kNameBytesHeld> own{};
+  const std::int64_t end = start + static_cast<std::int64_t>(chunk.size());
+  for (; next != last && next->recordOffset < end; ++next) {
+    const auto extent = static_cast<std::size_t>(next->extent());
+    std::span<const std::byte> bytes;
+    if (next->recordOffset >= start &&
+        next->recordOffset + static_cast<std::int64_t>(extent) <= end) {
+      bytes = chunk.subspan(static_cast<std::size_t>(next->recordOffset - start), extent);
+    } else {
+      const std::span<std::byte> read(own.data(), extent);
+      std::fill(read.begin(), read.end(), std::byte{0});
+      static_cast<void>(source.readAt(next->recordOffset, read));
+      bytes = read;
+    }
+    if (!recordUnchanged(*next, bytes)) {
+      throw RecordChanged();
+    }
+  }
+}
+
+// Copies source into target chunk by chunk, each record of the batch checked and each slot
+// replaced on the way.
 void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& target,
                     const SaveBatch& batch) {
   std::vector<std::byte> chunk(kCopyChunk + format::kValueSize);
   auto next = batch.writes.begin();
+  auto nextRecord = batch.records.cbegin();
   for (std::int64_t start = 0; start < length;) {
     std::int64_t end = start + std::min<std::int64_t>(kCopyChunk, length - start);
     auto last = next;
@@ -125,6 +152,8 @@ void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& tar
     if (source.readAt(start, bytes) != bytes.size()) {
       throw RecordChanged();
     }
+    // Before the slots change the bytes: a record is checked as the file holds it.
+    checkRecords(source, bytes, start, nextRecord, batch.records.cend());
     for (; next != last; ++next) {
       const auto at = static_cast<std::size_t>(next->offset - start);
       if (wordAt(bytes, at) != next->oldBits) {
@@ -134,6 +163,10 @@ void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& tar
     }
     target.writeAt(start, bytes);
     start = end;
+  }
+  // A record that starts past the copied end no longer exists.
+  if (nextRecord != batch.records.cend()) {
+    throw RecordChanged();
   }
 }
 
@@ -167,8 +200,7 @@ void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& file
   const std::string original = resolvedPath(path);
   std::unique_ptr<PlatformFile> source = fileSystem.open(original, OpenMode::Read);
   const std::int64_t length = source->length();
-  checkWrites(batch, length);
-  checkParts(original, batch, fileSystem);
+  checkBatch(batch, length);
   struct stat status {};
   if (::stat(original.c_str(), &status) != 0) {
     throw CacheError::cannotOpen(original, errnoText());

@@ -7,10 +7,9 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "model/file_system.h"
-#include "model/record_entry.h"
+#include "model/record_check.h"
 
 namespace zelmora {
 
@@ -23,8 +22,9 @@ struct SlotWrite {
 };
 
 struct SaveBatch {
-  // Every part the batch writes into, or into one of whose objects, as the open read it.
-  std::vector<PartEntry> parts;
+  // Every record the batch writes into, and the part of every object it writes into, as the
+  // open read them; in increasing offset order, each once. A deque, as the writes.
+  std::deque<RecordDigest> records;
   // In increasing offset order, no two overlapping. A deque, so a batch of millions of slots
   // grows without a moment of holding it twice.
   std::deque<SlotWrite> writes;
@@ -41,10 +41,12 @@ class BatchRefused : public std::runtime_error {
 // same folder (a copy of the original, each slot of the batch replaced as the copy passes it),
 // flushed to the disk, given the original's permission bits and renamed over the original; the
 // folder is flushed last. A symbolic link is followed, so the file it points to is replaced.
-// Before anything is created: BatchRefused when writes are out of order, overlap or reach past
-// the end of the file; RecordChanged (actions/slot_save.h) when a part record no longer reads
-// as the open read it. During the copy, RecordChanged when a written slot no longer holds its
-// oldBits or the file got shorter. Throws CacheError (cannot open, io-error) for the platform's
+// Before anything is created: CacheError (record-past-end) for a write that starts past the end
+// of the file, as saveSlotTexts refuses one; BatchRefused when writes are out of order, overlap
+// or reach past the end (a batch never grows the file), or records are out of order. During the
+// copy, RecordChanged (actions/slot_save.h) when a record no longer holds its size, name length
+// and name (by their digest), a written slot no longer holds its oldBits, or the file got
+// shorter. Throws CacheError (cannot open, io-error) for the platform's
 // failures. On every throw the temporary file is removed and the original is untouched.
 // The replaced file is a new file: other hard links to the original keep the old content, and
 // the owner is the user who saved unless the original's owner and group can be kept.

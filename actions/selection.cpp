@@ -22,6 +22,18 @@ SelectedPart selectPart(const std::string& path, const PartTable& table, std::in
   return selected;
 }
 
+PartValues selectedPartValues(const std::string& path, const PartTable& table, std::int32_t k,
+                              FileSystem& fileSystem) {
+  try {
+    return selectPart(path, table, k, fileSystem).values;
+  } catch (const SelectionFailed& failed) {
+    if (!failed.partValues()) {
+      throw;
+    }
+    return *failed.partValues();
+  }
+}
+
 ObjectValues selectObject(const std::string& path, const ObjectEntry& object,
                           FileSystem& fileSystem) {
   ReadStep step = ReadStep::Open;

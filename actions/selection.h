@@ -47,6 +47,12 @@ struct SelectedPart {
                                       std::int32_t k,
                                       FileSystem& fileSystem = FileSystem::system());
 
+// The values part k's selection shows: its values, also when the listing fails after them.
+// Throws SelectionFailed when the values themselves could not be read.
+[[nodiscard]] PartValues selectedPartValues(const std::string& path, const PartTable& table,
+                                            std::int32_t k,
+                                            FileSystem& fileSystem = FileSystem::system());
+
 // The object's 14 values in a reading opening of their own. Throws SelectionFailed.
 [[nodiscard]] ObjectValues selectObject(const std::string& path, const ObjectEntry& object,
                                         FileSystem& fileSystem = FileSystem::system());

@@ -25,6 +25,9 @@ std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& rec
   }
   const std::int32_t valueOffset =
       records.object ? records.object->valueOffset : records.part.valueOffset;
+  if (!texts.empty()) {
+    checkSaveStart(slotOffset(valueOffset, texts.front().slot), file.length());
+  }
   std::optional<int> unconverted;
   for (const SlotText& entry : texts) {
     std::optional<float> value = parseValue(entry.text);

@@ -79,9 +79,5 @@ void printRatios() {
 }  // namespace zelmora
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  zelmora::printRatios();
-  benchmark::Shutdown();
-  return 0;
+  return zelmora::bench::runBenchmarks(argc, argv, zelmora::printRatios);
 }

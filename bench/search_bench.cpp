@@ -134,9 +134,5 @@ void printRatio() {
 }  // namespace zelmora
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  zelmora::printRatio();
-  benchmark::Shutdown();
-  return 0;
+  return zelmora::bench::runBenchmarks(argc, argv, zelmora::printRatio);
 }

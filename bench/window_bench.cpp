@@ -144,9 +144,5 @@ int main(int argc, char** argv) {
   int qtArgc = 3;
   char* qtArgv[] = {argv[0], platform, offscreen, nullptr};
   QApplication application(qtArgc, qtArgv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  zelmora::printRatios();
-  benchmark::Shutdown();
-  return 0;
+  return zelmora::bench::runBenchmarks(argc, argv, zelmora::printRatios);
 }

@@ -1,7 +1,6 @@
 // apply: writes the values of an EDITS input into the file, all or nothing, after checking
 // every row against it.
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,14 +10,16 @@
 
 #include "actions/batch_save.h"
 #include "actions/open_file.h"
-#include "cli/apply_address.h"
+#include "cli/address.h"
 #include "cli/apply_edits.h"
 #include "cli/apply_resolver.h"
+#include "cli/bits_text.h"
 #include "cli/command.h"
-#include "cli/export_json.h"
 #include "cli/export_name.h"
-#include "cli/export_output.h"
+#include "cli/file_output.h"
+#include "cli/json_stream.h"
 #include "cli/json_values.h"
+#include "cli/spool.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
 #include "text/slot_names.h"
@@ -34,72 +35,70 @@ struct Arguments {
   std::string undoPath;
 };
 
-std::string columnName(const SlotChange& change) {
-  return change.object ? objectSlotName(change.slot) : partSlotName(change.slot);
+std::string columnName(const BatchChange& change) {
+  return change.address.object ? objectSlotName(change.slot) : partSlotName(change.slot);
 }
 
-// The dry run's list, kept in a temporary file until the batch is known to be accepted.
+// The dry run's list, spooled until the batch is known to be accepted.
 class DryRunList : public ChangeListener {
  public:
-  explicit DryRunList(bool json) : m_json(json), m_spool(std::tmpfile()) {
-    if (m_spool == nullptr) {
-      throw CacheError::ioError("создать временный файл", 0, std::strerror(errno));
+  explicit DryRunList(bool json) : m_json(json), m_stream(&m_spool), m_writer(m_stream) {
+    m_stream.exceptions(std::ios::badbit);
+    if (m_json) {
+      m_writer.beginArray();
     }
   }
-  ~DryRunList() override { std::fclose(m_spool); }
-  DryRunList(const DryRunList&) = delete;
-  DryRunList& operator=(const DryRunList&) = delete;
 
-  void change(const SlotChange& change) override {
-    std::string line;
-    const std::string address = addressText(change.part, change.object);
+  void change(const BatchChange& change) override {
+    const std::string address = addressText(change.address);
     const std::string name = exportedName(change.nameBytes);
-    if (m_json) {
-      Json entry = {{"address", address},
-                    {"name", name},
-                    {"slot", change.slot},
-                    {"column", columnName(change)},
-                    {"old", valueJson(change.oldValue)},
-                    {"new", valueJson(change.newValue)}};
-      line = (m_count > 0 ? "," : "") + entry.dump();
-    } else {
-      line = address + "\t" + name + "\t" + std::to_string(change.slot) + " (" +
-             columnName(change) + ")\t" + formatValue(change.oldValue) + "\t" +
-             formatValue(change.newValue) + "\n";
-    }
     ++m_count;
-    if (std::fwrite(line.data(), 1, line.size(), m_spool) != line.size()) {
-      throw CacheError::ioError("записать временный файл", 0, std::strerror(errno));
+    if (m_json) {
+      m_writer.beginObject()
+          .key("address")
+          .string(address)
+          .key("name")
+          .string(name)
+          .key("slot")
+          .number(change.slot)
+          .key("column")
+          .string(columnName(change))
+          .key("old");
+      writeValue(m_writer, change.oldValue);
+      m_writer.key("new");
+      writeValue(m_writer, change.newValue);
+      m_writer.endObject();
+      return;
     }
+    m_stream << address << '\t' << name << '\t' << change.slot << " (" << columnName(change)
+             << ")\t" << formatValue(change.oldValue) << '\t' << formatValue(change.newValue)
+             << '\n';
   }
 
-  void print(Output& output) {
+  void print(std::ostream& out) {
     if (m_json) {
-      output.append("{\"dryRun\":true,\"changes\":[");
-    } else {
-      output.append("адрес\tимя\tслот\tбыло\tстанет\n");
+      JsonWriter json(out);
+      // An empty raw value makes the writer put the separator; the spooled array follows it.
+      json.beginObject().key("dryRun").boolean(true).key("changes").raw("", rapidjson::kArrayType);
+      json.flush();
+      m_writer.flush();
+      m_spool.release(out);
+      m_writer.endArray();
+      m_writer.flush();
+      json.endObject().finish();
+      return;
     }
-    std::rewind(m_spool);
-    char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, m_spool)) > 0;) {
-      output.append({chunk, got});
-    }
-    output.append(m_json ? "]}\n" : "");
-    if (!m_json) {
-      output.append("Изменится значений: " + std::to_string(m_count) + ", ничего не записано\n");
-    }
-    output.finish();
+    out << "адрес\tимя\tслот\tбыло\tстанет\n";
+    m_stream.flush();
+    m_spool.release(out);
+    out << "Изменится значений: " << m_count << ", ничего не записано\n";
   }
 
  private:
-  static Json valueJson(float value) {
-    Json json = {{"bits", bitsText(value)}, {"text", formatValue(value)}};
-    json["value"] = std::isfinite(value) ? Json::parse(shortestDecimal(value)) : Json(nullptr);
-    return json;
-  }
-
   bool m_json;
-  std::FILE* m_spool;
+  Spool m_spool;
+  std::ostream m_stream;
+  JsonWriter m_writer;
   std::int64_t m_count = 0;
 };
 
@@ -107,38 +106,32 @@ class DryRunList : public ChangeListener {
 class UndoFile : public ChangeListener {
  public:
   explicit UndoFile(const std::string& path)
-      : m_path(path),
-        m_stdout(std::make_unique<std::ostringstream>()),
-        m_output(*m_stdout, path),
-        m_writer(m_output) {
-    m_writer->StartArray();
+      : m_path(path), m_output(path), m_writer(m_output.stream()) {
+    m_writer.beginArray();
   }
 
-  void change(const SlotChange& change) override {
-    m_writer->StartObject();
-    m_writer.key("address");
-    m_writer.string(addressText(change.part, change.object));
-    m_writer.key("name");
-    m_writer.string(exportedName(change.nameBytes));
-    m_writer.key("slot");
-    m_writer->Int(change.slot);
-    m_writer.key("bits");
-    m_writer.string(bitsText(change.oldValue));
-    m_writer->EndObject();
-    m_output.flushIfFull();
+  void change(const BatchChange& change) override {
+    m_writer.beginObject()
+        .key("address")
+        .string(addressText(change.address))
+        .key("name")
+        .string(exportedName(change.nameBytes))
+        .key("slot")
+        .number(change.slot)
+        .key("bits")
+        .string(bitsText(change.oldValue))
+        .endObject();
   }
 
   void finish() {
-    m_writer->EndArray();
-    m_output.append("\n");
+    m_writer.endArray().finish();
     m_output.finish();
   }
   void remove() { std::filesystem::remove(m_path); }
 
  private:
   std::string m_path;
-  std::unique_ptr<std::ostringstream> m_stdout;
-  Output m_output;
+  FileOutput m_output;
   JsonWriter m_writer;
 };
 
@@ -146,7 +139,7 @@ class UndoFile : public ChangeListener {
 class BothListeners : public ChangeListener {
  public:
   BothListeners(ChangeListener* first, ChangeListener* second) : m_first(first), m_second(second) {}
-  void change(const SlotChange& change) override {
+  void change(const BatchChange& change) override {
     if (m_first != nullptr) {
       m_first->change(change);
     }
@@ -160,43 +153,25 @@ class BothListeners : public ChangeListener {
   ChangeListener* m_second;
 };
 
-void reportRefusal(EditResolver& resolver, bool json, std::ostream& out, std::ostream& err) {
-  if (json) {
-    Output output(out, "");
-    JsonWriter writer(output);
-    writer->StartObject();
-    writer.key("error");
-    writer->StartObject();
-    writer.key("kind");
-    writer.string("refused");
-    writer.key("message");
-    writer.string("пакет правок отклонён, ничего не записано");
-    writer->EndObject();
-    writer.key("problems");
-    writer->StartArray();
-    resolver.forEachProblem([&](const std::string& line) {
-      writer.string(line);
-      output.flushIfFull();
-    });
-    writer->EndArray();
-    writer->EndObject();
-    output.append("\n");
-    output.finish();
+void reportRefusal(EditResolver& resolver, const CommandContext& context) {
+  if (context.json) {
+    JsonWriter json(context.out);
+    json.beginObject().key("error");
+    writeError(json, "refused", "пакет правок отклонён, ничего не записано");
+    json.key("problems").beginArray();
+    resolver.forEachProblem([&](const std::string& line) { json.string(line); });
+    json.endArray().endObject().finish();
   } else {
     resolver.forEachProblem(
-        [&](const std::string& line) { err << "zelmora-cli: " << line << '\n'; });
+        [&](const std::string& line) { context.err << "zelmora-cli: " << line << '\n'; });
   }
   throw UsageError("пакет правок отклонён (ошибок: " + std::to_string(resolver.problemCount()) +
                    "), ничего не записано");
 }
 
-void run(const Arguments& arguments, bool json, std::ostream& out, std::ostream& err) {
-  const OpenedFile opened = openFile(arguments.path);
-  std::error_code sizeError;
-  const auto fileLength = std::filesystem::file_size(arguments.path, sizeError);
-  if (sizeError) {
-    throw CacheError::cannotOpen(arguments.path, sizeError.message());
-  }
+void run(const Arguments& arguments, const CommandContext& context) {
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  const std::int64_t fileLength = context.files.open(arguments.path, OpenMode::Read)->length();
   std::ifstream file;
   if (arguments.edits != "-") {
     file.open(arguments.edits, std::ios::binary);
@@ -208,24 +183,25 @@ void run(const Arguments& arguments, bool json, std::ostream& out, std::ostream&
 
   std::unique_ptr<DryRunList> dryRun;
   if (arguments.dryRun) {
-    dryRun = std::make_unique<DryRunList>(json);
+    dryRun = std::make_unique<DryRunList>(context.json);
   }
   std::unique_ptr<UndoFile> undo;
-  if (!arguments.undoPath.empty()) {
+  // A dry run writes nothing, not even the undo file.
+  if (!arguments.undoPath.empty() && !arguments.dryRun) {
     undo = std::make_unique<UndoFile>(arguments.undoPath);
   }
   BothListeners listeners(dryRun.get(), undo.get());
-  EditResolver resolver(arguments.path, opened, static_cast<std::int64_t>(fileLength), &listeners);
+  EditResolver resolver(arguments.path, opened, fileLength, context.files, &listeners);
   try {
     readEdits(in, resolver);
     if (in.bad()) {
       throw CacheError::ioError("прочитать правки", 0, std::strerror(errno));
     }
     for (const std::string& line : resolver.notAppliedLines()) {
-      err << "zelmora-cli: не применяются записи списка " << line << '\n';
+      context.err << "zelmora-cli: не применяются записи списка " << line << '\n';
     }
     if (resolver.problemCount() > 0) {
-      reportRefusal(resolver, json, out, err);
+      reportRefusal(resolver, context);
     }
   } catch (...) {
     if (undo) {
@@ -235,8 +211,7 @@ void run(const Arguments& arguments, bool json, std::ostream& out, std::ostream&
   }
   const SaveBatch& batch = resolver.batch();
   if (dryRun) {
-    Output output(out, "");
-    dryRun->print(output);
+    dryRun->print(context.out);
     return;
   }
   if (undo) {
@@ -244,20 +219,23 @@ void run(const Arguments& arguments, bool json, std::ostream& out, std::ostream&
   }
   if (!batch.writes.empty()) {
     try {
-      saveBatch(arguments.path, batch);
+      saveBatch(arguments.path, batch, context.files);
     } catch (const BatchRefused& error) {
       throw UsageError(std::string("пакет правок отклонён: ") + error.what());
     }
   }
-  Output output(out, "");
-  if (json) {
-    output.append("{\"written\":" + std::to_string(batch.writes.size()) + "}\n");
+  if (context.json) {
+    JsonWriter json(context.out);
+    json.beginObject()
+        .key("written")
+        .number(static_cast<std::int64_t>(batch.writes.size()))
+        .endObject()
+        .finish();
+  } else if (batch.writes.empty()) {
+    context.out << "Нечего менять: все значения правок уже в файле\n";
   } else {
-    output.append(batch.writes.empty()
-                      ? "Нечего менять: все значения правок уже в файле\n"
-                      : "Записано значений: " + std::to_string(batch.writes.size()) + "\n");
+    context.out << "Записано значений: " << batch.writes.size() << '\n';
   }
-  output.finish();
 }
 
 }  // namespace
@@ -266,21 +244,18 @@ void addApplyCommand(CLI::App& app, Invocation& invocation) {
   auto arguments = std::make_shared<Arguments>();
   CLI::App* command = addCommand(
       app, invocation, "apply",
-      "записывает в файл значения из EDITS (таблица export, изменённая, или список правок "
+      "записывает в файл значения из ПРАВОК (таблица export, изменённая, или список правок "
       "JSON) — все или ни одного");
-  command->positionals_at_end(false);
-  command->add_option("FILE", arguments->path, "файл cache.bin")->required();
-  command->add_option("EDITS", arguments->edits, "правки; «-» — читать из stdin")->required();
+  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+  addArgument(*command, "ПРАВКИ", arguments->edits, "правки; «-» — читать из stdin");
   command->add_flag("--dry-run", arguments->dryRun,
                     "только показать, что изменится (адрес, имя, слот, было, станет)");
   command
       ->add_option("--undo", arguments->undoPath,
-                   "сначала записать в OUT правки, которые вернут прежние значения")
-      ->option_text("OUT");
+                   "сначала записать в файл ОТКАТ правки, которые вернут прежние значения")
+      ->type_name("ОТКАТ");
   command->callback([arguments, &invocation] {
-    invocation.run = [arguments, &invocation](std::ostream& out) {
-      run(*arguments, invocation.json, out, *invocation.err);
-    };
+    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
   });
 }
 

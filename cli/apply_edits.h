@@ -27,12 +27,17 @@ struct CellEdit {
   std::optional<std::string_view> number;
 };
 
+// How a row spells its record's name: as export writes it (every byte kept), or as the list
+// shows it, as diff writes it (up to the first zero byte).
+enum class NameSpelling { Exported, Displayed };
+
 struct RowEdit {
   // Where the row is in the input, as a message names it: "строка 12", "элемент 3".
   const char* whereWord = "строка";
   std::int64_t whereNumber = 0;
   std::string address;
   std::optional<std::string_view> name;
+  NameSpelling nameSpelling = NameSpelling::Exported;
   std::vector<CellEdit> cells;
   // A table row: it names every value of its record it holds, so its address may come once.
   bool wholeRow = false;

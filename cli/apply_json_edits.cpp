@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/apply_address.h"
+#include "cli/address.h"
 #include "cli/apply_edit_readers.h"
 #include "cli/usage_error.h"
 #include "model/format.h"
@@ -39,11 +39,15 @@ std::optional<int> slotField(const Element& object) {
     return std::nullopt;
   }
   const std::optional<std::string_view> text = numberText(*found);
-  const std::optional<std::int32_t> slot = text ? readIndex(*text) : std::nullopt;
-  if (!slot || *slot > format::kPartValueCount) {
+  if (!text) {
     return std::nullopt;
   }
-  return *slot;
+  try {
+    const std::int32_t slot = parseIndex(*text, "slot");
+    return slot > format::kPartValueCount ? std::nullopt : std::optional<int>(slot);
+  } catch (const UsageError&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string_view> stringField(const Element& object, const char* key) {
@@ -138,7 +142,8 @@ class ElementReader {
       problem(number, "нет записи \"old\" с адресом и именем");
       return;
     }
-    RowEdit row{.whereWord = "элемент", .whereNumber = number};
+    RowEdit row{
+        .whereWord = "элемент", .whereNumber = number, .nameSpelling = NameSpelling::Displayed};
     if (!addressAndName(number, *old, row)) {
       return;
     }
@@ -249,7 +254,8 @@ class EditsSax {
       if (m_topKey == "changed") {
         return ListKind::DiffChanges;
       }
-      if (m_topKey == "added" || m_topKey == "removed" || m_topKey == "renamed") {
+      if (m_topKey == "added" || m_topKey == "removed" || m_topKey == "renamed" ||
+          m_topKey == "failed") {
         return ListKind::NotApplied;
       }
     }

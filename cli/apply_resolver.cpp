@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "actions/slot_save.h"
-#include "cli/apply_address.h"
+#include "cli/address.h"
 #include "cli/export_name.h"
 #include "cli/export_table.h"
+#include "cli/usage_error.h"
 #include "model/cache_error.h"
+#include "model/display_name.h"
 #include "model/format.h"
 #include "model/value_blocks.h"
 #include "text/slot_names.h"
@@ -33,6 +35,8 @@ struct EditResolver::LoadedPart {
 struct EditResolver::SeenSlots {
   std::uint32_t part = 0;
   std::vector<std::uint16_t> objects;
+  // The objects whose records the batch holds.
+  std::vector<bool> objectsInBatch;
 };
 
 namespace {
@@ -123,10 +127,11 @@ std::optional<std::uint32_t> newBits(const CellEdit& cell, std::uint32_t current
 }  // namespace
 
 EditResolver::EditResolver(const std::string& path, const OpenedFile& opened,
-                           std::int64_t fileLength, ChangeListener* listener)
+                           std::int64_t fileLength, FileSystem& files, ChangeListener* listener)
     : m_path(path),
       m_opened(opened),
       m_fileLength(fileLength),
+      m_files(files),
       m_listener(listener),
       m_loaded(std::make_unique<LoadedPart>()),
       m_seen(static_cast<std::size_t>(opened.table.partCount())),
@@ -148,9 +153,9 @@ EditResolver::LoadedPart& EditResolver::load(std::int32_t k) {
   }
   loaded = LoadedPart{.k = k};
   try {
-    SelectedPart selected = selectPart(m_path, m_opened.table, k);
+    SelectedPart selected = selectPart(m_path, m_opened.table, k, m_files);
     loaded.values = selected.values;
-    loaded.objectValues = readObjects(m_path, selected.objects);
+    loaded.objectValues = readObjects(m_path, selected.objects, m_files);
     loaded.objects = std::move(selected.objects);
   } catch (const SelectionFailed& error) {
     if (!error.partValues()) {
@@ -185,11 +190,11 @@ void EditResolver::notApplied(const std::string& list, std::int64_t count) {
 }
 
 void EditResolver::row(const RowEdit& row) {
-  const std::optional<RecordAddress> address = readAddress(row.address);
-  if (!address) {
-    problem(row.whereWord, row.whereNumber,
-            "адрес " + quoted(row.address) +
-                " не является номером части P или объекта P/J (только десятичные цифры)");
+  std::optional<Address> address;
+  try {
+    address = parseAddress(row.address, "адрес");
+  } catch (const UsageError& error) {
+    problem(row.whereWord, row.whereNumber, error.what());
     return;
   }
   const std::int32_t partCount = m_opened.table.partCount();
@@ -223,10 +228,14 @@ void EditResolver::row(const RowEdit& row) {
     record = &loaded->objects[j];
     values = loaded->objectValues[j];
   }
-  if (row.name && *row.name != exportedName(record->name)) {
-    rowProblem(row, "имя " + quoted(*row.name) + " не совпадает с именем в файле " +
-                        quoted(exportedName(record->name)));
-    return;
+  if (row.name) {
+    const std::string name = row.nameSpelling == NameSpelling::Exported ? exportedName(record->name)
+                                                                        : displayName(record->name);
+    if (*row.name != name) {
+      rowProblem(row,
+                 "имя " + quoted(*row.name) + " не совпадает с именем в файле " + quoted(name));
+      return;
+    }
   }
 
   SeenSlots& seen = m_seen[static_cast<std::size_t>(address->part)];
@@ -311,7 +320,17 @@ void EditResolver::row(const RowEdit& row) {
   const auto k = static_cast<std::size_t>(address->part);
   if (!m_partInBatch[k]) {
     m_partInBatch[k] = true;
-    m_batch.parts.push_back(part);
+    addRecord(part);
+  }
+  if (isObject) {
+    if (seen.objectsInBatch.empty()) {
+      seen.objectsInBatch.resize(loaded->objects.size());
+    }
+    const auto j = static_cast<std::size_t>(*address->object);
+    if (!seen.objectsInBatch[j]) {
+      seen.objectsInBatch[j] = true;
+      addRecord(*record);
+    }
   }
   for (const Pending& write : written) {
     if (!m_batch.writes.empty() && m_batch.writes.back().offset >= write.offset) {
@@ -319,14 +338,28 @@ void EditResolver::row(const RowEdit& row) {
     }
     m_batch.writes.push_back({write.offset, write.oldBits, write.newBits});
     if (m_listener != nullptr) {
-      m_listener->change({address->part, address->object, record->name, write.slot,
-                          std::bit_cast<float>(write.oldBits),
+      m_listener->change({*address, record->name, write.slot, std::bit_cast<float>(write.oldBits),
                           std::bit_cast<float>(write.newBits)});
     }
   }
 }
 
+void EditResolver::addRecord(const RecordEntry& record) {
+  const RecordDigest digest = recordDigest(record);
+  if (!m_batch.records.empty() && m_batch.records.back().recordOffset >= digest.recordOffset) {
+    m_recordsSorted = false;
+  }
+  m_batch.records.push_back(digest);
+}
+
 SaveBatch& EditResolver::batch() {
+  if (!m_recordsSorted) {
+    std::sort(m_batch.records.begin(), m_batch.records.end(),
+              [](const RecordDigest& a, const RecordDigest& b) {
+                return a.recordOffset < b.recordOffset;
+              });
+    m_recordsSorted = true;
+  }
   if (!m_sorted) {
     std::sort(m_batch.writes.begin(), m_batch.writes.end(),
               [](const SlotWrite& a, const SlotWrite& b) { return a.offset < b.offset; });

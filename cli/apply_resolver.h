@@ -13,14 +13,14 @@
 #include "actions/batch_save.h"
 #include "actions/open_file.h"
 #include "actions/selection.h"
+#include "cli/address.h"
 #include "cli/apply_edits.h"
 
 namespace zelmora::cli {
 
 // A slot the batch changes, as a dry run lists it and an undo file restores it.
-struct SlotChange {
-  std::int32_t part = 0;
-  std::optional<std::int32_t> object;
+struct BatchChange {
+  Address address;
   std::string_view nameBytes;
   int slot = 0;
   float oldValue = 0;
@@ -30,14 +30,14 @@ struct SlotChange {
 class ChangeListener {
  public:
   virtual ~ChangeListener() = default;
-  virtual void change(const SlotChange& change) = 0;
+  virtual void change(const BatchChange& change) = 0;
 };
 
 class EditResolver : public EditSink {
  public:
   // listener hears every change of a row that has no problem, in input order.
   EditResolver(const std::string& path, const OpenedFile& opened, std::int64_t fileLength,
-               ChangeListener* listener);
+               FileSystem& files, ChangeListener* listener);
   ~EditResolver() override;
   EditResolver(const EditResolver&) = delete;
   EditResolver& operator=(const EditResolver&) = delete;
@@ -53,7 +53,7 @@ class EditResolver : public EditSink {
   void forEachProblem(Each&& each);
   [[nodiscard]] const std::vector<std::string>& notAppliedLines() const { return m_notApplied; }
 
-  // The batch, its writes sorted by offset.
+  // The batch, its writes and its records sorted by offset.
   [[nodiscard]] SaveBatch& batch();
 
  private:
@@ -61,17 +61,20 @@ class EditResolver : public EditSink {
   struct SeenSlots;
 
   LoadedPart& load(std::int32_t k);
+  void addRecord(const RecordEntry& record);
   void rowProblem(const RowEdit& row, const std::string& message);
 
   const std::string& m_path;
   const OpenedFile& m_opened;
   std::int64_t m_fileLength;
+  FileSystem& m_files;
   ChangeListener* m_listener;
   std::unique_ptr<LoadedPart> m_loaded;
   std::vector<SeenSlots> m_seen;
   std::vector<bool> m_partInBatch;
   SaveBatch m_batch;
   bool m_sorted = true;
+  bool m_recordsSorted = true;
   std::FILE* m_problems;
   std::int64_t m_problemCount = 0;
   std::vector<std::string> m_notApplied;

@@ -1,36 +1,114 @@
 #include "cli/cli_app.h"
 
 #include <CLI/CLI.hpp>
+#include <memory>
+#include <span>
 
 #include "actions/slot_save.h"
 #include "cli/command.h"
+#include "cli/command_line.h"
+#include "cli/help_formatter.h"
 #include "cli/json_values.h"
+#include "cli/reported_error.h"
+#include "cli/standard_output.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
 
 namespace zelmora::cli {
 namespace {
 
-constexpr int kExitCacheError = 1;
 constexpr int kExitUsage = 2;
 
 void useRussianLabels(CLI::App& app) {
+  app.formatter(std::make_shared<HelpFormatter>());
   app.option_defaults()->group("Параметры");
   app.set_help_flag("-h,--help", kHelpDescription);
+  app.set_version_flag("--version", kVersionText, "показать версию и выйти");
   const auto formatter = app.get_formatter();
   formatter->label("Usage", "Запуск");
   formatter->label("OPTIONS", "ПАРАМЕТРЫ");
   formatter->label("SUBCOMMAND", "КОМАНДА");
   formatter->label("Positionals", "Аргументы");
-  // The usage line brackets the optional arguments already; the formatter pads by bytes, so
-  // a Cyrillic word here would break the alignment of the column.
+  // The usage line brackets the optional arguments already.
   formatter->label("REQUIRED", "");
   formatter->column_width(24);
 }
 
+void addCommands(CLI::App& app, Invocation& invocation) {
+  addPartsCommand(app, invocation);
+  addObjectsCommand(app, invocation);
+  addValuesCommand(app, invocation);
+  addFindCommand(app, invocation);
+  addSetCommand(app, invocation);
+  addDumpCommand(app, invocation);
+  addMapCommand(app, invocation);
+  addDiffCommand(app, invocation);
+  addExportCommand(app, invocation);
+  addApplyCommand(app, invocation);
+}
+
+// Reads the command line into invocation; the exit status when there is nothing to run.
+std::optional<int> parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
+                         std::ostream& err) {
+  try {
+    const std::vector<std::string> words =
+        arrangeCommandLine(app, std::span(argv, static_cast<std::size_t>(argc)));
+    std::vector<const char*> arranged;
+    for (const std::string& word : words) {
+      arranged.push_back(word.c_str());
+    }
+    app.parse(static_cast<int>(arranged.size()), arranged.data());
+    return std::nullopt;
+  } catch (const CLI::Success& asked) {
+    // Help or the version, on stdout.
+    static_cast<void>(app.exit(asked, out, err));
+    out.flush();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "zelmora-cli: " << parseErrorMessage(error) << '\n';
+  } catch (const UsageError& error) {
+    err << "zelmora-cli: " << error.what() << '\n';
+  }
+  err << "Справка: zelmora-cli --help\n";
+  return kExitUsage;
+}
+
+void printError(const Invocation& invocation, std::ostream& out, std::ostream& err,
+                std::string_view kind, std::string_view message) {
+  if (!invocation.json) {
+    err << "zelmora-cli: " << message << '\n';
+    return;
+  }
+  JsonWriter json(out);
+  json.beginObject().key("error");
+  writeError(json, kind, message);
+  json.endObject().finish();
+}
+
+int run(const Invocation& invocation, std::ostream& out, std::ostream& err, FileSystem& files) {
+  try {
+    invocation.run(CommandContext{out, err, files, invocation.json});
+    out.flush();
+    return invocation.doneStatus;
+  } catch (const UsageError& error) {
+    // A refusal may have written its report, as apply's with --json.
+    out.flush();
+    err << "zelmora-cli: " << error.what() << '\n';
+    return kExitUsage;
+  } catch (const CacheError& error) {
+    printError(invocation, out, err, kindName(error.kind()), error.what());
+  } catch (const RecordChanged& error) {
+    printError(invocation, out, err, "record-changed", error.what());
+  } catch (const ReportedError&) {
+  }
+  out.flush();
+  return invocation.failedStatus;
+}
+
 }  // namespace
 
-int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           FileSystem& files) {
   CLI::App app(
       "Просмотр и правка файлов cache.bin из командной строки: те же чтения и записи, "
       "что в окне редактора.",
@@ -38,58 +116,27 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   useRussianLabels(app);
   app.require_subcommand(1);
   app.footer(
-      "Коды выхода: 0 успех; 1 ошибка файла (с --json объект {\"error\": {\"kind\", "
-      "\"message\"}} в stdout); 2 ошибка в командной строке или номер вне диапазона.");
+      "Коды выхода: 0 успех; 1 ошибка файла, файл изменён другой программой или не удалась "
+      "запись в stdout (с --json объект {\"error\": {\"kind\", \"message\"}} в stdout); 2 ошибка "
+      "в командной строке или номер вне диапазона. У diff свои коды, как у diff и cmp: 0 "
+      "различий нет, 1 есть различия, 2 ошибка (файл не открывается, неверная командная строка, "
+      "не удалась запись в stdout).");
   Invocation invocation;
-  addPartsCommand(app, invocation);
-  addObjectsCommand(app, invocation);
-  addValuesCommand(app, invocation);
-  addFindCommand(app, invocation);
-  addSetCommand(app, invocation);
-  addDumpCommand(app, invocation);
-  addExportCommand(app, invocation);
-  addApplyCommand(app, invocation);
+  addCommands(app, invocation);
 
+  const std::ios::iostate exceptions = out.exceptions();
+  int status = invocation.failedStatus;
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      return app.exit(error, out, err);
-    }
-    if (app.get_subcommands().empty()) {
-      err << "zelmora-cli: нет команды или неизвестная команда; команды: parts, objects, values, "
-             "find, set, dump, export, apply\n";
-    } else {
-      err << "zelmora-cli: " << error.what() << '\n';
-    }
-    err << "Справка: zelmora-cli --help\n";
-    return kExitUsage;
+    out.exceptions(std::ios::badbit);
+    const std::optional<int> parsed = parse(app, argc, argv, out, err);
+    status = parsed ? *parsed : run(invocation, out, err, files);
+  } catch (const std::ios_base::failure&) {
+    err << "zelmora-cli: " << outputFailureMessage(out) << '\n';
+    status = invocation.failedStatus;
   }
-
-  invocation.err = &err;
-  try {
-    invocation.run(out);
-  } catch (const UsageError& error) {
-    err << "zelmora-cli: " << error.what() << '\n';
-    return kExitUsage;
-  } catch (const CacheError& error) {
-    if (invocation.json) {
-      out << Json{{"error", errorJson(error)}}.dump() << '\n';
-    } else {
-      err << "zelmora-cli: " << error.what() << '\n';
-    }
-    return kExitCacheError;
-  } catch (const RecordChanged& error) {
-    if (invocation.json) {
-      out << Json{{"error", {{"kind", "record-changed"}, {"message", error.what()}}}}.dump()
-          << '\n';
-    } else {
-      err << "zelmora-cli: " << error.what() << '\n';
-    }
-    return kExitCacheError;
-  }
-  out.flush();
-  return 0;
+  out.clear();
+  out.exceptions(exceptions);
+  return status;
 }
 
 }  // namespace zelmora::cli

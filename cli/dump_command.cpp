@@ -21,38 +21,45 @@ struct DumpedPart {
   std::vector<ObjectValues> objectValues;  // one block per listed object
 };
 
-DumpedPart dumpPart(const std::string& path, const PartTable& table, std::int32_t k) {
-  SelectedPart selected = selectPart(path, table, k);
-  std::vector<ObjectValues> objectValues = readObjects(path, selected.objects);
+DumpedPart dumpPart(const std::string& path, const PartTable& table, std::int32_t k,
+                    FileSystem& files) {
+  SelectedPart selected = selectPart(path, table, k, files);
+  std::vector<ObjectValues> objectValues = readObjects(path, selected.objects, files);
   return {std::move(selected), std::move(objectValues)};
 }
 
-void writePartJson(std::ostream& out, std::int32_t k, const DumpedPart& dumped) {
-  out << "{\"part\":" << k << ",\"values\":" << valuesJson(dumped.part.values).dump()
-      << ",\"objects\":[";
+void writePartJson(JsonWriter& json, std::int32_t k, const DumpedPart& dumped) {
+  json.beginObject().key("part").number(k).key("values");
+  writeValues(json, dumped.part.values);
+  json.key("objects").beginArray();
   for (std::size_t j = 0; j < dumped.part.objects.size(); ++j) {
-    Json object = objectJson(dumped.part.objects[j], static_cast<std::int32_t>(j));
-    object["values"] = valuesJson(dumped.objectValues[j]);
-    out << (j > 0 ? "," : "") << object.dump();
+    json.beginObject();
+    writeObjectFields(json, dumped.part.objects[j], static_cast<std::int32_t>(j));
+    json.key("values");
+    writeValues(json, dumped.objectValues[j]);
+    json.endObject();
   }
-  out << "]}";
+  json.endArray().endObject();
 }
 
-void writeJson(std::ostream& out, const std::string& path, const OpenedFile& opened) {
-  out << "{\"partCount\":" << opened.table.partCount() << ",\"entries\":[";
+void writeJson(const CommandContext& context, const std::string& path, const OpenedFile& opened) {
+  JsonWriter json(context.out);
+  json.beginObject().key("partCount").number(opened.table.partCount()).key("entries");
+  json.beginArray();
   for (std::int32_t e = 0; e < opened.table.entryCount(); ++e) {
-    out << (e > 0 ? "," : "") << entryJson(opened.table, opened.counts, e).dump();
+    writeEntry(json, opened.table, opened.counts, e);
   }
-  out << "],\"parts\":[";
+  json.endArray().key("parts").beginArray();
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
-    out << (k > 0 ? "," : "");
     try {
-      writePartJson(out, k, dumpPart(path, opened.table, k));
+      writePartJson(json, k, dumpPart(path, opened.table, k, context.files));
     } catch (const CacheError& error) {
-      out << Json{{"part", k}, {"error", errorJson(error)}}.dump();
+      json.beginObject().key("part").number(k).key("error");
+      writeError(json, kindName(error.kind()), error.what());
+      json.endObject();
     }
   }
-  out << "]}\n";
+  json.endArray().endObject().finish();
 }
 
 void printObjectValues(std::ostream& out, const DumpedPart& dumped) {
@@ -73,12 +80,13 @@ void printObjectValues(std::ostream& out, const DumpedPart& dumped) {
   table.print(out);
 }
 
-void printText(std::ostream& out, const std::string& path, const OpenedFile& opened) {
+void printText(const CommandContext& context, const std::string& path, const OpenedFile& opened) {
+  std::ostream& out = context.out;
   printEntries(out, opened);
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
     out << "\nЧасть " << k << ": " << cellText(displayName(opened.table.entry(k).name)) << '\n';
     try {
-      const DumpedPart dumped = dumpPart(path, opened.table, k);
+      const DumpedPart dumped = dumpPart(path, opened.table, k, context.files);
       printValues(out, BlockKind::Part, dumped.part.values);
       printObjectValues(out, dumped);
     } catch (const CacheError& error) {
@@ -95,14 +103,14 @@ void addDumpCommand(CLI::App& app, Invocation& invocation) {
       addCommand(app, invocation, "dump",
                  "весь файл: таблица частей, затем каждая часть со значениями и объектами, "
                  "каждый объект со своими 14 значениями");
-  command->add_option("FILE", *path, "файл cache.bin")->required();
+  addArgument(*command, "ФАЙЛ", *path, "файл cache.bin");
   command->callback([path, &invocation] {
-    invocation.run = [path, &invocation](std::ostream& out) {
-      const OpenedFile opened = openFile(*path);
-      if (invocation.json) {
-        writeJson(out, *path, opened);
+    invocation.run = [path](const CommandContext& context) {
+      const OpenedFile opened = openFile(*path, context.files);
+      if (context.json) {
+        writeJson(context, *path, opened);
       } else {
-        printText(out, *path, opened);
+        printText(context, *path, opened);
       }
     };
   });

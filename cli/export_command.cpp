@@ -1,16 +1,20 @@
 // export: the value blocks of every part or every object as one table, CSV or JSON, written
 // part by part as it is read, so memory stays that of one part.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "actions/open_file.h"
 #include "actions/selection.h"
+#include "cli/address.h"
 #include "cli/command.h"
-#include "cli/export_json.h"
 #include "cli/export_name.h"
-#include "cli/export_output.h"
 #include "cli/export_table.h"
+#include "cli/file_output.h"
+#include "cli/json_stream.h"
+#include "cli/json_values.h"
+#include "cli/usage_error.h"
 #include "model/cache_error.h"
 
 namespace zelmora::cli {
@@ -44,30 +48,30 @@ class TableWriter {
 
 class CsvWriter : public TableWriter {
  public:
-  CsvWriter(Output& output, TableKind kind, CsvStyle style, std::ostream& err)
-      : m_output(output), m_style(style), m_err(err) {
+  CsvWriter(std::ostream& out, TableKind kind, CsvStyle style, std::ostream& err)
+      : m_out(out), m_style(style), m_err(err) {
     const std::vector<std::string> columns = tableColumns(kind);
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      m_output.append(c > 0 ? std::string(1, m_style.separator) + columns[c] : columns[c]);
+      m_line += c > 0 ? std::string(1, m_style.separator) + columns[c] : columns[c];
     }
-    m_output.append("\r\n");
+    m_line += "\r\n";
+    writeLine();
   }
 
   void row(const Row& row) override {
-    std::string& out = m_output.buffer();
-    out += std::to_string(row.part);
-    out += m_style.separator;
+    m_line += std::to_string(row.part);
+    m_line += m_style.separator;
     if (row.object >= 0) {
-      out += std::to_string(row.object);
-      out += m_style.separator;
+      m_line += std::to_string(row.object);
+      m_line += m_style.separator;
     }
-    appendCsvField(out, exportedName(row.name), m_style.separator);
+    appendCsvField(m_line, exportedName(row.name), m_style.separator);
     for (const float value : row.values) {
-      out += m_style.separator;
-      appendValueText(out, value, m_style.decimalComma);
+      m_line += m_style.separator;
+      appendValueText(m_line, value, m_style.decimalComma);
     }
-    out += "\r\n";
-    m_output.flushIfFull();
+    m_line += "\r\n";
+    writeLine();
   }
 
   void failedPart(std::int32_t k, const CacheError& error) override {
@@ -75,48 +79,51 @@ class CsvWriter : public TableWriter {
           << '\n';
   }
 
-  void finish() override { m_output.finish(); }
+  void finish() override { m_out.flush(); }
 
  private:
-  Output& m_output;
+  void writeLine() {
+    m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
+    m_line.clear();
+  }
+
+  std::ostream& m_out;
   CsvStyle m_style;
   std::ostream& m_err;
+  std::string m_line;  // kept, so its memory serves every row
 };
 
 class JsonTableWriter : public TableWriter {
  public:
-  JsonTableWriter(Output& output, TableKind kind, std::ostream& err)
-      : m_output(output),
-        m_writer(output),
+  JsonTableWriter(std::ostream& out, TableKind kind, std::ostream& err)
+      : m_json(out),
         m_columns(tableColumns(kind)),
         m_firstValue(static_cast<std::size_t>(leadingColumns(kind))),
         m_err(err) {
-    m_writer->StartObject();
-    m_writer.key("table");
-    m_writer.string(kind == TableKind::Objects ? "objects" : "parts");
-    m_writer.key("columns");
-    m_writer->StartArray();
+    m_json.beginObject()
+        .key("table")
+        .string(kind == TableKind::Objects ? "objects" : "parts")
+        .key("columns")
+        .beginArray();
     for (const std::string& column : m_columns) {
-      m_writer.string(column);
+      m_json.string(column);
     }
-    m_writer->EndArray();
-    m_writer.key("rows");
-    m_writer->StartArray();
+    m_json.endArray().key("rows").beginArray();
   }
 
   void row(const Row& row) override {
-    m_writer->StartObject();
-    m_writer.key("address");
-    m_writer.string(row.object >= 0 ? std::to_string(row.part) + "/" + std::to_string(row.object)
-                                    : std::to_string(row.part));
-    m_writer.key("name");
-    m_writer.string(exportedName(row.name));
+    const Address address{.part = row.part,
+                          .object = row.object >= 0 ? std::optional(row.object) : std::nullopt};
+    m_json.beginObject()
+        .key("address")
+        .string(addressText(address))
+        .key("name")
+        .string(exportedName(row.name));
     for (std::size_t slot = 0; slot < row.values.size(); ++slot) {
-      m_writer.key(m_columns[m_firstValue + slot]);
-      m_writer.value(row.values[slot]);
+      m_json.key(m_columns[m_firstValue + slot]);
+      writeValue(m_json, row.values[slot]);
     }
-    m_writer->EndObject();
-    m_output.flushIfFull();
+    m_json.endObject();
   }
 
   void failedPart(std::int32_t k, const CacheError& error) override {
@@ -125,37 +132,29 @@ class JsonTableWriter : public TableWriter {
   }
 
   void finish() override {
-    m_writer->EndArray();
-    m_writer.key("errors");
-    m_writer->StartArray();
+    m_json.endArray().key("errors").beginArray();
     for (const auto& [k, error] : m_failed) {
-      m_writer->StartObject();
-      m_writer.key("address");
-      m_writer.string(std::to_string(k));
-      m_writer.key("error");
-      m_writer.error(error);
-      m_writer->EndObject();
+      m_json.beginObject().key("address").string(addressText({.part = k})).key("error");
+      writeError(m_json, kindName(error.kind()), error.what());
+      m_json.endObject();
     }
-    m_writer->EndArray();
-    m_writer->EndObject();
-    m_output.append("\n");
-    m_output.finish();
+    m_json.endArray().endObject().finish();
   }
 
  private:
-  Output& m_output;
-  JsonWriter m_writer;
+  JsonWriter m_json;
   std::vector<std::string> m_columns;
   std::size_t m_firstValue;
   std::ostream& m_err;
   std::vector<std::pair<std::int32_t, CacheError>> m_failed;
 };
 
-void exportObjects(const std::string& path, const OpenedFile& opened, TableWriter& writer) {
+void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                   TableWriter& writer) {
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
     try {
-      const SelectedPart selected = selectPart(path, opened.table, k);
-      const std::vector<ObjectValues> values = readObjects(path, selected.objects);
+      const SelectedPart selected = selectPart(path, opened.table, k, files);
+      const std::vector<ObjectValues> values = readObjects(path, selected.objects, files);
       for (std::size_t j = 0; j < values.size(); ++j) {
         writer.row({k, static_cast<std::int32_t>(j), selected.objects[j].name, values[j]});
       }
@@ -165,11 +164,12 @@ void exportObjects(const std::string& path, const OpenedFile& opened, TableWrite
   }
 }
 
-void exportParts(const std::string& path, const OpenedFile& opened, TableWriter& writer) {
+void exportParts(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                 TableWriter& writer) {
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
     const std::string& name = opened.table.entry(k).name;
     try {
-      writer.row({k, -1, name, selectPart(path, opened.table, k).values});
+      writer.row({k, -1, name, selectPart(path, opened.table, k, files).values});
     } catch (const SelectionFailed& error) {
       // A part whose objects do not list still has its values.
       if (error.partValues()) {
@@ -181,23 +181,42 @@ void exportParts(const std::string& path, const OpenedFile& opened, TableWriter&
   }
 }
 
-void run(const Arguments& arguments, bool json, std::ostream& out, std::ostream& err) {
-  const OpenedFile opened = openFile(arguments.path);
+void exportTable(const Arguments& arguments, const CommandContext& context, std::ostream& out) {
+  const OpenedFile opened = openFile(arguments.path, context.files);
   const TableKind kind = arguments.table == "parts" ? TableKind::Parts : TableKind::Objects;
-  Output output(out, arguments.outPath);
   std::unique_ptr<TableWriter> writer;
-  if (json || arguments.format == "json") {
-    writer = std::make_unique<JsonTableWriter>(output, kind, err);
+  if (context.json || arguments.format == "json") {
+    writer = std::make_unique<JsonTableWriter>(out, kind, context.err);
   } else {
-    writer = std::make_unique<CsvWriter>(output, kind,
-                                         arguments.russian ? kRussianStyle : kPointStyle, err);
+    writer = std::make_unique<CsvWriter>(out, kind, arguments.russian ? kRussianStyle : kPointStyle,
+                                         context.err);
   }
   if (kind == TableKind::Objects) {
-    exportObjects(arguments.path, opened, *writer);
+    exportObjects(arguments.path, opened, context.files, *writer);
   } else {
-    exportParts(arguments.path, opened, *writer);
+    exportParts(arguments.path, opened, context.files, *writer);
   }
   writer->finish();
+}
+
+void checkChoice(const char* option, const std::string& given, const char* first,
+                 const char* second) {
+  if (given != first && given != second) {
+    throw UsageError(std::string(option) + ": ожидается " + first + " или " + second +
+                     ", получено «" + given + "»");
+  }
+}
+
+void run(const Arguments& arguments, const CommandContext& context) {
+  checkChoice("--table", arguments.table, "objects", "parts");
+  checkChoice("--format", arguments.format, "csv", "json");
+  if (arguments.outPath.empty() || arguments.outPath == "-") {
+    exportTable(arguments, context, context.out);
+    return;
+  }
+  FileOutput output(arguments.outPath);
+  exportTable(arguments, context, output.stream());
+  output.finish();
 }
 
 }  // namespace
@@ -207,20 +226,18 @@ void addExportCommand(CLI::App& app, Invocation& invocation) {
   CLI::App* command = addCommand(
       app, invocation, "export",
       "значения всех объектов (или частей) одной таблицей CSV или JSON в stdout или в файл");
-  command->positionals_at_end(false);
-  command->add_option("FILE", arguments->path, "файл cache.bin")->required();
+  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+  // The choices are checked by the command, so that a wrong one is told by its name.
   command->add_option("--table", arguments->table, "таблица: objects (по умолчанию) или parts")
-      ->check(CLI::IsMember({"objects", "parts"}));
+      ->type_name("ТАБЛИЦА");
   command->add_option("--format", arguments->format, "формат: csv (по умолчанию) или json")
-      ->check(CLI::IsMember({"csv", "json"}));
-  command->add_option("-o", arguments->outPath, "записать в файл OUT вместо stdout")
-      ->option_text("OUT");
+      ->type_name("ФОРМАТ");
+  command->add_option("-o", arguments->outPath, "записать таблицу в файл ВЫВОД вместо stdout")
+      ->type_name("ВЫВОД");
   command->add_flag("--ru", arguments->russian,
                     "CSV для русской локали: «;» между ячейками и десятичная запятая");
   command->callback([arguments, &invocation] {
-    invocation.run = [arguments, &invocation](std::ostream& out) {
-      run(*arguments, invocation.json, out, *invocation.err);
-    };
+    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
   });
 }
 

@@ -1,13 +1,18 @@
 // The coordinate search driven click after click, as the window's button would be, until a
-// click ends without a match.
+// click ends without a match. Every match is written as it is found, so memory does not grow
+// with their number.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <variant>
-#include <vector>
 
 #include "actions/open_file.h"
+#include "cli/bits_text.h"
 #include "cli/command.h"
 #include "cli/json_values.h"
+#include "cli/reported_error.h"
 #include "cli/text_table.h"
 #include "cli/usage_error.h"
 #include "search/coordinate_search.h"
@@ -16,11 +21,6 @@
 
 namespace zelmora::cli {
 namespace {
-
-struct Match {
-  std::int32_t part = 0;
-  std::int32_t object = 0;
-};
 
 // Stands in for the window: the four boxes hold the arguments, and every match is taken, also
 // one for which the window's lists have no row, so that the pass reports all of them.
@@ -36,85 +36,159 @@ class FindHost : public SearchHost {
   int m_progressWidth = 0;
 };
 
-void printText(std::ostream& out, const SearchBounds& bounds, const std::vector<Match>& matches,
-               int finalWidth) {
-  TextTable box(
-      {{"ось", Align::Left}, {"от", Align::Left}, {"биты"}, {"до", Align::Left}, {"биты"}});
-  for (const Axis axis : {Axis::X, Axis::Y, Axis::Z}) {
-    const AxisBounds& b = bounds.axes[static_cast<std::size_t>(axis)];
-    box.addRow({std::string(axisName(axis)), formatValue(b.low), bitsText(b.low),
-                formatValue(b.high), bitsText(b.high)});
-  }
-  box.print(out);
-  out << "Найдено: " << matches.size() << '\n';
-  if (!matches.empty()) {
-    TextTable found({{"часть"}, {"объект"}});
-    for (const Match& match : matches) {
-      found.addRow({std::to_string(match.part), std::to_string(match.object)});
-    }
-    found.print(out);
-  }
-  out << "Ширина полосы после прохода: " << finalWidth << '\n';
-}
+// Where the matches go as the pass finds them.
+class MatchWriter {
+ public:
+  virtual ~MatchWriter() = default;
+  virtual void begin(const SearchBounds& bounds) = 0;
+  virtual void match(std::int32_t part, std::int32_t object) = 0;
+  virtual void end(std::int64_t count, int finalWidth) = 0;
+  // The pass failed after begin.
+  [[noreturn]] virtual void fail(const CacheError& error) = 0;
+};
 
-void printJson(std::ostream& out, const SearchBounds& bounds, const std::vector<Match>& matches,
-               int finalWidth) {
-  Json box = Json::object();
-  for (const Axis axis : {Axis::X, Axis::Y, Axis::Z}) {
-    const AxisBounds& b = bounds.axes[static_cast<std::size_t>(axis)];
-    box[axis == Axis::X ? "x" : axis == Axis::Y ? "y" : "z"] = {bitsText(b.low), bitsText(b.high)};
+class TextMatches : public MatchWriter {
+ public:
+  explicit TextMatches(std::ostream& out) : m_out(out) {}
+
+  void begin(const SearchBounds& bounds) override {
+    TextTable box(
+        {{"ось", Align::Left}, {"от", Align::Left}, {"биты"}, {"до", Align::Left}, {"биты"}});
+    for (const Axis axis : {Axis::X, Axis::Y, Axis::Z}) {
+      const AxisBounds& b = bounds.axes[static_cast<std::size_t>(axis)];
+      box.addRow({std::string(axisName(axis)), formatValue(b.low), bitsText(b.low),
+                  formatValue(b.high), bitsText(b.high)});
+    }
+    box.print(m_out);
   }
-  Json found = Json::array();
-  for (const Match& match : matches) {
-    found.push_back({{"part", match.part}, {"object", match.object}});
+
+  void match(std::int32_t part, std::int32_t object) override {
+    if (!m_headed) {
+      m_out << "часть  объект\n";
+      m_headed = true;
+    }
+    // The columns as wide as their headings: a part number has at most 4 digits, an object
+    // number at most 5.
+    std::array<char, 32> row{};
+    const int length = std::snprintf(row.data(), row.size(), "%5d  %6d\n", part, object);
+    m_out.write(row.data(), length);
   }
-  out << Json{{"bounds", std::move(box)},
-              {"matches", std::move(found)},
-              {"finalProgressWidth", finalWidth}}
-             .dump()
-      << '\n';
-}
+
+  void end(std::int64_t count, int) override { m_out << "Найдено: " << count << '\n'; }
+
+  [[noreturn]] void fail(const CacheError& error) override { throw error; }
+
+ private:
+  std::ostream& m_out;
+  bool m_headed = false;
+};
+
+class JsonMatches : public MatchWriter {
+ public:
+  explicit JsonMatches(std::ostream& out) : m_json(out) {}
+
+  void begin(const SearchBounds& bounds) override {
+    m_json.beginObject().key("bounds").beginObject();
+    for (const Axis axis : {Axis::X, Axis::Y, Axis::Z}) {
+      const AxisBounds& b = bounds.axes[static_cast<std::size_t>(axis)];
+      m_json.key(axis == Axis::X   ? "x"
+                 : axis == Axis::Y ? "y"
+                                   : "z")
+          .beginArray()
+          .string(bitsText(b.low))
+          .string(bitsText(b.high))
+          .endArray();
+    }
+    m_json.endObject().key("matches").beginArray();
+  }
+
+  void match(std::int32_t part, std::int32_t object) override {
+    m_json.beginObject().key("part").number(part).key("object").number(object).endObject();
+  }
+
+  void end(std::int64_t, int finalWidth) override {
+    m_json.endArray().key("finalProgressWidth").number(finalWidth).endObject().finish();
+  }
+
+  [[noreturn]] void fail(const CacheError& error) override {
+    m_json.endArray().key("error");
+    writeError(m_json, kindName(error.kind()), error.what());
+    m_json.endObject().finish();
+    throw ReportedError();
+  }
+
+ private:
+  JsonWriter m_json;
+};
 
 struct Arguments {
   std::string path;
   SearchBoxTexts texts;
 };
 
-// Clicks until a pass ends without a match; every match on the way is reported.
-std::vector<Match> searchPass(const std::string& path, const OpenedFile& opened,
-                              const SearchBoxTexts& texts, FindHost& host) {
-  SearchCursor cursor;
-  std::vector<Match> matches;
-  for (;;) {
-    const SearchResult result = searchNext(path, opened.table, opened.counts, texts, cursor, host);
-    switch (result.outcome) {
-      case SearchOutcome::Found:
-        matches.push_back({result.part, result.object});
-        break;
-      case SearchOutcome::NotFound:
-        return matches;
-      case SearchOutcome::NotRun:
-        throw UsageError("пустой текст поля поиска: окно в этом случае не ищет");
-      case SearchOutcome::OutOfRange:
-        throw UsageError("граница поиска по оси " + std::string(axisName(*result.axis)) +
-                         " вне диапазона float32: окно такой поиск не выполняет");
-      case SearchOutcome::Failed:
-        throw *result.error;
+std::string numberText(double value) {
+  std::array<char, 32> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  return std::string(digits.data(), end);
+}
+
+// Tells on err of each box text that the search reads only in part what it reads, since the
+// search reads the decimal point and stops at a comma: «-666,7» прочитано как -666.
+void noteUnreadTexts(std::ostream& err, const SearchBoxTexts& texts) {
+  for (const std::string* text : {&texts.x, &texts.y, &texts.z, &texts.tolerance}) {
+    const std::string_view unread = std::string_view(*text).substr(leadingNumberLength(*text));
+    if (unread.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos) {
+      continue;
     }
+    err << "zelmora-cli: «" << *text << "» прочитано как " << numberText(leadingNumber(*text))
+        << '\n';
   }
 }
 
-void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFile(arguments.path);
-  FindHost host;
-  const std::vector<Match> matches = searchPass(arguments.path, opened, arguments.texts, host);
-  // The pass has run, so the bounds fit in single precision.
-  const SearchBounds bounds = std::get<SearchBounds>(searchBounds(arguments.texts));
-  if (json) {
-    printJson(out, bounds, matches, host.progressWidth());
-  } else {
-    printText(out, bounds, matches, host.progressWidth());
+// The outcome of a click that is no match and no end of the pass, as the command's failure.
+[[noreturn]] void refuse(const SearchResult& result) {
+  switch (result.outcome) {
+    case SearchOutcome::NotRun:
+      throw UsageError("пустой текст поля поиска: окно в этом случае не ищет");
+    case SearchOutcome::OutOfRange:
+      throw UsageError("граница поиска по оси " + std::string(axisName(*result.axis)) +
+                       " вне диапазона float32: окно такой поиск не выполняет");
+    default:
+      throw *result.error;
   }
+}
+
+void run(const Arguments& arguments, const CommandContext& context) {
+  noteUnreadTexts(context.err, arguments.texts);
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  FindHost host;
+  SearchCursor cursor;
+  const auto click = [&] {
+    return searchNext(arguments.path, opened.table, opened.counts, arguments.texts, cursor, host,
+                      context.files);
+  };
+  SearchResult result = click();
+  if (result.outcome != SearchOutcome::Found && result.outcome != SearchOutcome::NotFound) {
+    refuse(result);
+  }
+  // The search has run, so the bounds fit in single precision.
+  const SearchBounds bounds = std::get<SearchBounds>(searchBounds(arguments.texts));
+  std::unique_ptr<MatchWriter> writer;
+  if (context.json) {
+    writer = std::make_unique<JsonMatches>(context.out);
+  } else {
+    writer = std::make_unique<TextMatches>(context.out);
+  }
+  writer->begin(bounds);
+  std::int64_t count = 0;
+  for (; result.outcome == SearchOutcome::Found; result = click()) {
+    writer->match(result.part, result.object);
+    ++count;
+  }
+  if (result.outcome == SearchOutcome::Failed) {
+    writer->fail(*result.error);
+  }
+  writer->end(count, host.progressWidth());
 }
 
 }  // namespace
@@ -124,16 +198,16 @@ void addFindCommand(CLI::App& app, Invocation& invocation) {
   CLI::App* command = addCommand(
       app, invocation, "find",
       "поиск по координатам, как кнопка «Найти» окна, нажатая до конца прохода: все объекты, "
-      "чьи X, Y, Z лежат в пределах TOL от заданных (тексты читаются с десятичной точкой)");
-  command->add_option("FILE", arguments->path, "файл cache.bin")->required();
-  command->add_option("X", arguments->texts.x, "текст поля kX")->required();
-  command->add_option("Y", arguments->texts.y, "текст поля kY")->required();
-  command->add_option("Z", arguments->texts.z, "текст поля kZ")->required();
-  command->add_option("TOL", arguments->texts.tolerance, "текст поля pog, погрешность")->required();
+      "чьи X, Y, Z лежат в пределах ПОГРЕШНОСТИ от заданных; тексты читаются с десятичной "
+      "точкой до первого лишнего знака (о прочитанном не целиком сказано в stderr)");
+  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+  addArgument(*command, "X", arguments->texts.x, "координата X, например 12.5");
+  addArgument(*command, "Y", arguments->texts.y, "координата Y");
+  addArgument(*command, "Z", arguments->texts.z, "координата Z");
+  addArgument(*command, "ПОГРЕШНОСТЬ", arguments->texts.tolerance,
+              "наибольшее отличие по каждой оси, например 0.5");
   command->callback([arguments, &invocation] {
-    invocation.run = [arguments, &invocation](std::ostream& out) {
-      run(*arguments, invocation.json, out);
-    };
+    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
   });
 }
 

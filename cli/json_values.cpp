@@ -1,54 +1,68 @@
 #include "cli/json_values.h"
 
-#include <bit>
 #include <cstddef>
 
 #include "model/display_name.h"
-#include "text/value_text.h"
 
 namespace zelmora::cli {
 
-std::string bitsText(float value) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  std::string text(8, '0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    text[text.size() - 1 - i] = kDigits[(bits >> (4 * i)) & 0xfu];
-  }
-  return text;
-}
-
-Json valuesJson(std::span<const float> values) {
-  Json array = Json::array();
+void writeValues(JsonWriter& json, std::span<const float> values) {
+  json.beginArray();
   for (std::size_t i = 0; i < values.size(); ++i) {
-    array.push_back({{"slot", i}, {"bits", bitsText(values[i])}, {"text", formatValue(values[i])}});
+    writeSlotValue(json, static_cast<int>(i), values[i]);
   }
-  return array;
+  json.endArray();
 }
 
-Json entryJson(const PartTable& table, const ObjectCounts& counts, std::int32_t e) {
+void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& counts,
+                std::int32_t e) {
   const PartEntry& entry = table.entry(e);
-  return {{"index", e},
-          {"offset", entry.recordOffset()},
-          {"size", entry.size},
-          {"nameLength", entry.nameLength},
-          {"name", displayName(entry.name)},
-          {"valueOffset", entry.valueOffset},
-          {"objectCount", counts[static_cast<std::size_t>(e)]},
-          {"end", e == table.entryCount() - 1}};
+  json.beginObject()
+      .key("index")
+      .number(e)
+      .key("offset")
+      .number(entry.recordOffset())
+      .key("size")
+      .number(entry.size)
+      .key("nameLength")
+      .number(entry.nameLength)
+      .key("name")
+      .string(displayName(entry.name))
+      .key("valueOffset")
+      .number(entry.valueOffset)
+      .key("objectCount")
+      .number(counts[static_cast<std::size_t>(e)])
+      .key("end")
+      .boolean(e == table.entryCount() - 1)
+      .endObject();
 }
 
-Json objectJson(const ObjectEntry& object, std::int32_t j) {
-  return {{"index", j},
-          {"offset", object.recordOffset()},
-          {"size", object.size},
-          {"nameLength", object.nameLength},
-          {"name", displayName(object.name)},
-          {"valueOffset", object.valueOffset}};
+void writeObjectFields(JsonWriter& json, const ObjectEntry& object, std::int32_t j) {
+  json.key("index")
+      .number(j)
+      .key("offset")
+      .number(object.recordOffset())
+      .key("size")
+      .number(object.size)
+      .key("nameLength")
+      .number(object.nameLength)
+      .key("name")
+      .string(displayName(object.name))
+      .key("valueOffset")
+      .number(object.valueOffset);
 }
 
-Json errorJson(const CacheError& error) {
-  return {{"kind", kindName(error.kind())}, {"message", error.what()}};
+void writeError(JsonWriter& json, std::string_view kind, std::string_view message) {
+  json.beginObject().key("kind").string(kind).key("message").string(message).endObject();
+}
+
+void writeAddressFields(JsonWriter& json, const Address& address) {
+  json.key("part").number(address.part).key("object");
+  if (address.object) {
+    json.number(*address.object);
+  } else {
+    json.null();
+  }
 }
 
 }  // namespace zelmora::cli

@@ -2,32 +2,32 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <span>
-#include <string>
+#include <string_view>
 
-#include "model/cache_error.h"
+#include "cli/address.h"
+#include "cli/json_stream.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
 
 namespace zelmora::cli {
 
-// Keys stay in the order written, as the commands document them.
-using Json = nlohmann::ordered_json;
-
-// The IEEE 754 bits of a float as 8 lower-case hex digits: 1.5 is "3fc00000".
-[[nodiscard]] std::string bitsText(float value);
-
-// {"slot": i, "bits": H, "text": T} for every value, slot i being its index.
-[[nodiscard]] Json valuesJson(std::span<const float> values);
+// [{"slot": i, "bits", "text", "value"}, ...], slot i being the index of the value.
+void writeValues(JsonWriter& json, std::span<const float> values);
 
 // {"index", "offset", "size", "nameLength", "name", "valueOffset", "objectCount", "end"}.
-[[nodiscard]] Json entryJson(const PartTable& table, const ObjectCounts& counts, std::int32_t e);
+void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& counts,
+                std::int32_t e);
 
-// {"index", "offset", "size", "nameLength", "name", "valueOffset"}.
-[[nodiscard]] Json objectJson(const ObjectEntry& object, std::int32_t j);
+// The members "index", "offset", "size", "nameLength", "name", "valueOffset" of object j,
+// written into the object that is open.
+void writeObjectFields(JsonWriter& json, const ObjectEntry& object, std::int32_t j);
+
+// The members "part" and "object" (null for a part's own block) of an address, written into the
+// object that is open.
+void writeAddressFields(JsonWriter& json, const Address& address);
 
 // {"kind": KIND, "message": TEXT}.
-[[nodiscard]] Json errorJson(const CacheError& error);
+void writeError(JsonWriter& json, std::string_view kind, std::string_view message);
 
 }  // namespace zelmora::cli

@@ -3,6 +3,7 @@
 
 #include "actions/open_file.h"
 #include "actions/selection.h"
+#include "cli/address.h"
 #include "cli/command.h"
 #include "cli/index_check.h"
 #include "cli/json_values.h"
@@ -13,28 +14,30 @@ namespace {
 
 struct Arguments {
   std::string path;
-  std::int32_t part = 0;
+  std::string part;
 };
 
-void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFile(arguments.path);
-  checkPart(opened.table, arguments.part);
-  const SelectedPart selected = selectPart(arguments.path, opened.table, arguments.part);
-  if (!json) {
-    out << "Часть " << arguments.part << '\n';
-    printValues(out, BlockKind::Part, selected.values);
-    printObjects(out, selected.objects);
+void run(const Arguments& arguments, const CommandContext& context) {
+  const std::int32_t part = parseIndex(arguments.part, "ЧАСТЬ");
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  checkPart(opened.table, part);
+  const SelectedPart selected = selectPart(arguments.path, opened.table, part, context.files);
+  if (!context.json) {
+    context.out << "Часть " << part << '\n';
+    printValues(context.out, BlockKind::Part, selected.values);
+    printObjects(context.out, selected.objects);
     return;
   }
-  Json objects = Json::array();
+  JsonWriter json(context.out);
+  json.beginObject().key("part").number(part).key("values");
+  writeValues(json, selected.values);
+  json.key("objects").beginArray();
   for (std::size_t j = 0; j < selected.objects.size(); ++j) {
-    objects.push_back(objectJson(selected.objects[j], static_cast<std::int32_t>(j)));
+    json.beginObject();
+    writeObjectFields(json, selected.objects[j], static_cast<std::int32_t>(j));
+    json.endObject();
   }
-  out << Json{{"part", arguments.part},
-              {"values", valuesJson(selected.values)},
-              {"objects", std::move(objects)}}
-             .dump()
-      << '\n';
+  json.endArray().endObject().finish();
 }
 
 }  // namespace
@@ -42,14 +45,12 @@ void run(const Arguments& arguments, bool json, std::ostream& out) {
 void addObjectsCommand(CLI::App& app, Invocation& invocation) {
   auto arguments = std::make_shared<Arguments>();
   CLI::App* command = addCommand(app, invocation, "objects",
-                                 "19 значений части PART и список её объектов, как при выборе "
+                                 "19 значений части ЧАСТЬ и список её объектов, как при выборе "
                                  "части в окне");
-  command->add_option("FILE", arguments->path, "файл cache.bin")->required();
-  command->add_option("PART", arguments->part, "номер части, от 0")->required();
+  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+  addArgument(*command, "ЧАСТЬ", arguments->part, "номер части, от 0");
   command->callback([arguments, &invocation] {
-    invocation.run = [arguments, &invocation](std::ostream& out) {
-      run(*arguments, invocation.json, out);
-    };
+    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
   });
 }
 

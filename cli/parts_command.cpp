@@ -12,20 +12,21 @@ void addPartsCommand(CLI::App& app, Invocation& invocation) {
   auto path = std::make_shared<std::string>();
   CLI::App* command =
       addCommand(app, invocation, "parts", "таблица частей файла, концевая запись последней");
-  command->add_option("FILE", *path, "файл cache.bin")->required();
+  addArgument(*command, "ФАЙЛ", *path, "файл cache.bin");
   command->callback([path, &invocation] {
-    invocation.run = [path, &invocation](std::ostream& out) {
-      const OpenedFile opened = openFile(*path);
-      if (!invocation.json) {
-        printEntries(out, opened);
+    invocation.run = [path](const CommandContext& context) {
+      const OpenedFile opened = openFile(*path, context.files);
+      if (!context.json) {
+        printEntries(context.out, opened);
         return;
       }
-      Json entries = Json::array();
+      JsonWriter json(context.out);
+      json.beginObject().key("partCount").number(opened.table.partCount()).key("entries");
+      json.beginArray();
       for (std::int32_t e = 0; e < opened.table.entryCount(); ++e) {
-        entries.push_back(entryJson(opened.table, opened.counts, e));
+        writeEntry(json, opened.table, opened.counts, e);
       }
-      out << Json{{"partCount", opened.table.partCount()}, {"entries", std::move(entries)}}.dump()
-          << '\n';
+      json.endArray().endObject().finish();
     };
   });
 }

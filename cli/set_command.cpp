@@ -7,6 +7,8 @@
 #include "actions/open_file.h"
 #include "actions/selection.h"
 #include "actions/slot_save.h"
+#include "cli/address.h"
+#include "cli/bits_text.h"
 #include "cli/command.h"
 #include "cli/index_check.h"
 #include "cli/json_values.h"
@@ -20,67 +22,68 @@ namespace {
 
 struct Arguments {
   std::string path;
-  std::int32_t part = 0;
-  std::optional<std::int32_t> object;
-  int slot = 0;
+  std::string address;
+  std::string slot;
   std::string text;
 };
 
-void checkSlot(const Arguments& arguments) {
-  const int count = arguments.object ? format::kObjectValueCount : format::kPartValueCount;
-  if (arguments.slot < 0 || arguments.slot >= count) {
-    throw UsageError("слот " + std::to_string(arguments.slot) + " не существует: номер слота " +
-                     (arguments.object ? "объекта" : "части") + " от 0 до " +
+void checkSlot(const Address& address, int slot) {
+  const int count = address.object ? format::kObjectValueCount : format::kPartValueCount;
+  if (slot >= count) {
+    throw UsageError("слот " + std::to_string(slot) + " не существует: номер слота " +
+                     (address.object ? "объекта" : "части") + " от 0 до " +
                      std::to_string(count - 1));
   }
   const std::span<const int> saved =
-      savedSlots(arguments.object ? ValueBlockKind::Object : ValueBlockKind::Part);
-  if (std::ranges::find(saved, arguments.slot) == saved.end()) {
+      savedSlots(address.object ? ValueBlockKind::Object : ValueBlockKind::Part);
+  if (std::ranges::find(saved, slot) == saved.end()) {
     throw UsageError("слот 10 объекта — разделитель, он не записывается");
   }
 }
 
-void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFile(arguments.path);
-  checkPart(opened.table, arguments.part);
-  SaveRecords records{.part = opened.table.entry(arguments.part)};
-  if (arguments.object) {
-    const SelectedPart selected = selectPart(arguments.path, opened.table, arguments.part);
-    checkObject(selected.objects, arguments.part, *arguments.object);
-    records.object = selected.objects[static_cast<std::size_t>(*arguments.object)];
-  }
-  checkSlot(arguments);
+void run(const Arguments& arguments, const CommandContext& context) {
+  const Address address = parseAddress(arguments.address, "АДРЕС");
+  const int slot = parseIndex(arguments.slot, "СЛОТ");
+  checkSlot(address, slot);
   const std::string text = normalizeDecimal(arguments.text);
   const std::optional<float> value = parseValue(text);
   if (!value) {
     throw UsageError("«" + arguments.text + "» не является значением: ожидается число вида 12,5");
   }
-  const std::array<SlotText, 1> texts{SlotText{arguments.slot, text}};
+
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  checkPart(opened.table, address.part);
+  SaveRecords records{.part = opened.table.entry(address.part)};
+  if (address.object) {
+    const SelectedPart selected =
+        selectPart(arguments.path, opened.table, address.part, context.files);
+    checkObject(selected.objects, address.part, *address.object);
+    records.object = selected.objects[static_cast<std::size_t>(*address.object)];
+  }
+  const std::array<SlotText, 1> texts{SlotText{slot, text}};
   // The text converted above, so the save writes it whole.
-  static_cast<void>(saveSlotTexts(arguments.path, records, texts));
+  static_cast<void>(saveSlotTexts(arguments.path, records, texts, context.files));
   const std::int32_t valueOffset =
       records.object ? records.object->valueOffset : records.part.valueOffset;
-  const std::int32_t offset = slotOffset(valueOffset, arguments.slot);
+  const std::int32_t offset = slotOffset(valueOffset, slot);
 
-  if (!json) {
-    out << "Часть " << arguments.part;
-    if (arguments.object) {
-      out << ", объект " << *arguments.object;
+  if (!context.json) {
+    context.out << "Часть " << address.part;
+    if (address.object) {
+      context.out << ", объект " << *address.object;
     }
-    out << ", слот " << arguments.slot << " ("
-        << (arguments.object ? objectSlotCaption(arguments.slot) : partSlotCaption(arguments.slot))
-        << "): записано " << formatValue(*value) << " (" << bitsText(*value) << ") по смещению "
-        << offset << '\n';
+    context.out << ", слот " << slot << " ("
+                << (address.object ? objectSlotCaption(slot) : partSlotCaption(slot))
+                << "): записано " << formatValue(*value) << " (" << bitsText(*value)
+                << ") по смещению " << offset << '\n';
     return;
   }
-  out << Json{{"part", arguments.part},
-              {"object", arguments.object ? Json(*arguments.object) : Json(nullptr)},
-              {"slot", arguments.slot},
-              {"offset", offset},
-              {"bits", bitsText(*value)},
-              {"text", formatValue(*value)}}
-             .dump()
-      << '\n';
+  JsonWriter json(context.out);
+  json.beginObject();
+  writeAddressFields(json, address);
+  json.key("slot").number(slot).key("offset").number(offset);
+  writeValueFields(json, *value);
+  json.endObject().finish();
 }
 
 }  // namespace
@@ -89,19 +92,16 @@ void addSetCommand(CLI::App& app, Invocation& invocation) {
   auto arguments = std::make_shared<Arguments>();
   CLI::App* command = addCommand(
       app, invocation, "set",
-      "записывает одно значение: TEXT как в поле значения («.» читается как «,»), 4 байта на "
-      "месте слота SLOT части PART или её объекта OBJECT");
-  command->add_option("FILE", arguments->path, "файл cache.bin")->required();
-  command->add_option("PART", arguments->part, "номер части, от 0")->required();
-  command->add_option("OBJECT", arguments->object, "номер объекта в части, от 0");
-  command->add_option("SLOT", arguments->slot, "слот: части 0..18, объекта 0..13 кроме 10")
-      ->required();
-  command->add_option("TEXT", arguments->text, "новое значение, например 12,5, -0.25 или -Inf")
-      ->required();
+      "записывает одно значение: ТЕКСТ, как в поле значения («.» читается как «,»), 4 байта на "
+      "месте слота СЛОТ части P или объекта P/J; перед записью проверяет, что запись в файле "
+      "не изменилась с чтения");
+  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+  addArgument(*command, "АДРЕС", arguments->address,
+              "часть P или объект P/J (объект J части P), например 3 или 3/5");
+  addArgument(*command, "СЛОТ", arguments->slot, "слот: части 0..18, объекта 0..13 кроме 10");
+  addArgument(*command, "ТЕКСТ", arguments->text, "новое значение, например 12,5, -0.25 или -Inf");
   command->callback([arguments, &invocation] {
-    invocation.run = [arguments, &invocation](std::ostream& out) {
-      run(*arguments, invocation.json, out);
-    };
+    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "actions/open_file.h"
 #include "actions/selection.h"
+#include "cli/address.h"
 #include "cli/command.h"
 #include "cli/index_check.h"
 #include "cli/json_values.h"
@@ -14,68 +15,58 @@ namespace {
 
 struct Arguments {
   std::string path;
-  std::int32_t part = 0;
-  std::optional<std::int32_t> object;
+  std::string address;
 };
 
-// The values the part selection shows, also when its listing fails after them.
-PartValues partValues(const std::string& path, const PartTable& table, std::int32_t k) {
-  try {
-    return selectPart(path, table, k).values;
-  } catch (const SelectionFailed& failed) {
-    if (!failed.partValues()) {
-      throw;
+void print(const CommandContext& context, const Address& address, BlockKind kind,
+           std::span<const float> values) {
+  if (!context.json) {
+    context.out << "Часть " << address.part;
+    if (address.object) {
+      context.out << ", объект " << *address.object;
     }
-    return *failed.partValues();
+    context.out << '\n';
+    printValues(context.out, kind, values);
+    return;
   }
+  JsonWriter json(context.out);
+  json.beginObject();
+  writeAddressFields(json, address);
+  json.key("values");
+  writeValues(json, values);
+  json.endObject().finish();
 }
 
-void run(const Arguments& arguments, bool json, std::ostream& out) {
-  const OpenedFile opened = openFile(arguments.path);
-  checkPart(opened.table, arguments.part);
-  Json values;
-  if (arguments.object) {
-    // The object's row exists only once the part selection has listed the part's objects.
-    const SelectedPart selected = selectPart(arguments.path, opened.table, arguments.part);
-    checkObject(selected.objects, arguments.part, *arguments.object);
-    const ObjectValues block =
-        selectObject(arguments.path, selected.objects[static_cast<std::size_t>(*arguments.object)]);
-    if (!json) {
-      out << "Часть " << arguments.part << ", объект " << *arguments.object << '\n';
-      printValues(out, BlockKind::Object, block);
-      return;
-    }
-    values = valuesJson(block);
-  } else {
-    const PartValues block = partValues(arguments.path, opened.table, arguments.part);
-    if (!json) {
-      out << "Часть " << arguments.part << '\n';
-      printValues(out, BlockKind::Part, block);
-      return;
-    }
-    values = valuesJson(block);
+void run(const Arguments& arguments, const CommandContext& context) {
+  const Address address = parseAddress(arguments.address, "АДРЕС");
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  checkPart(opened.table, address.part);
+  if (!address.object) {
+    print(context, address, BlockKind::Part,
+          selectedPartValues(arguments.path, opened.table, address.part, context.files));
+    return;
   }
-  out << Json{{"part", arguments.part},
-              {"object", arguments.object ? Json(*arguments.object) : Json(nullptr)},
-              {"values", std::move(values)}}
-             .dump()
-      << '\n';
+  // The object's row exists only once the part selection has listed the part's objects.
+  const SelectedPart selected =
+      selectPart(arguments.path, opened.table, address.part, context.files);
+  checkObject(selected.objects, address.part, *address.object);
+  const ObjectValues block = selectObject(
+      arguments.path, selected.objects[static_cast<std::size_t>(*address.object)], context.files);
+  print(context, address, BlockKind::Object, block);
 }
 
 }  // namespace
 
 void addValuesCommand(CLI::App& app, Invocation& invocation) {
   auto arguments = std::make_shared<Arguments>();
-  CLI::App* command =
-      addCommand(app, invocation, "values",
-                 "19 значений части PART или, с OBJECT, 14 значений её объекта (слот 10 тоже)");
-  command->add_option("FILE", arguments->path, "файл cache.bin")->required();
-  command->add_option("PART", arguments->part, "номер части, от 0")->required();
-  command->add_option("OBJECT", arguments->object, "номер объекта в части, от 0");
+  CLI::App* command = addCommand(
+      app, invocation, "values",
+      "значения по адресу: 19 значений части P или 14 значений объекта P/J (слот 10 тоже)");
+  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+  addArgument(*command, "АДРЕС", arguments->address,
+              "часть P или объект P/J (объект J части P), например 3 или 3/5");
   command->callback([arguments, &invocation] {
-    invocation.run = [arguments, &invocation](std::ostream& out) {
-      run(*arguments, invocation.json, out);
-    };
+    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
   });
 }
 

@@ -18,16 +18,23 @@ std::string_view kindName(CacheErrorKind kind) {
       return "negative-name-length";
     case CacheErrorKind::CapacityExceeded:
       return "capacity-exceeded";
+    case CacheErrorKind::RecordPastEnd:
+      return "record-past-end";
   }
   return "unknown";
 }
 
-CacheError::CacheError(CacheErrorKind kind, std::string message, std::optional<std::int64_t> where)
-    : std::runtime_error(std::move(message)), m_kind(kind), m_where(where) {}
+CacheError::CacheError(CacheErrorKind kind, std::string message, std::optional<std::int64_t> where,
+                       std::string reason)
+    : std::runtime_error(std::move(message)),
+      m_kind(kind),
+      m_where(where),
+      m_reason(std::move(reason)) {}
 
 CacheError CacheError::cannotOpen(std::string_view path, std::string_view reason) {
   return {CacheErrorKind::CannotOpen,
-          "не удаётся открыть «" + std::string(path) + "»: " + std::string(reason)};
+          "не удаётся открыть «" + std::string(path) + "»: " + std::string(reason), std::nullopt,
+          std::string(reason)};
 }
 
 CacheError CacheError::negativeOffset(std::int64_t offset) {
@@ -49,7 +56,7 @@ CacheError CacheError::ioError(std::string_view operation, std::int64_t offset,
   return {CacheErrorKind::IoError,
           "не удалось " + std::string(operation) + " (смещение " + std::to_string(offset) +
               "): " + std::string(reason),
-          offset};
+          offset, std::string(reason)};
 }
 
 CacheError CacheError::negativeNameLength(std::int32_t length, std::int64_t offset) {
@@ -63,6 +70,14 @@ CacheError CacheError::capacityExceeded(std::string_view what, int capacity) {
   return {CacheErrorKind::CapacityExceeded,
           "превышена ёмкость: больше " + std::to_string(capacity) + " " + std::string(what),
           capacity};
+}
+
+CacheError CacheError::recordPastEnd(std::int64_t offset, std::int64_t length) {
+  return {CacheErrorKind::RecordPastEnd,
+          "запись лежит за концом файла: её значения начинаются по смещению " +
+              std::to_string(offset) + ", а файл кончается на смещении " + std::to_string(length) +
+              "; ничего не записано",
+          offset};
 }
 
 }  // namespace zelmora

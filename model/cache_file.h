@@ -51,6 +51,8 @@ class CacheFile {
   // Flushes the writes of this opening to the disk.
   void sync();
 
+  // The length under the contract above: at the opening, grown by this opening's writes.
+  [[nodiscard]] std::int64_t length() const noexcept { return m_length; }
   [[nodiscard]] bool atEnd() const noexcept { return m_atEnd; }
   [[nodiscard]] bool isOpen() const noexcept { return m_file != nullptr; }
   void close() noexcept;

@@ -31,37 +31,29 @@ class PosixFile : public PlatformFile {
     return status.st_size;
   }
 
-  std::size_t readAt(std::int64_t offset, std::span<std::byte> buffer) override {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t got = ::pread(m_descriptor, buffer.data() + done, buffer.size() - done,
-                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-      if (got < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
+  std::size_t readSome(std::int64_t offset, std::span<std::byte> buffer) override {
+    for (;;) {
+      const ssize_t got =
+          ::pread(m_descriptor, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+      if (got >= 0) {
+        return static_cast<std::size_t>(got);
+      }
+      if (errno != EINTR) {
         throw CacheError::ioError("прочитать файл", offset, errnoText(errno));
       }
-      if (got == 0) {
-        break;
-      }
-      done += static_cast<std::size_t>(got);
     }
-    return done;
   }
 
-  void writeAt(std::int64_t offset, std::span<const std::byte> bytes) override {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t put = ::pwrite(m_descriptor, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-      if (put < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
+  std::size_t writeSome(std::int64_t offset, std::span<const std::byte> bytes) override {
+    for (;;) {
+      const ssize_t put =
+          ::pwrite(m_descriptor, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      if (put >= 0) {
+        return static_cast<std::size_t>(put);
+      }
+      if (errno != EINTR) {
         throw CacheError::ioError("записать в файл", offset, errnoText(errno));
       }
-      done += static_cast<std::size_t>(put);
     }
   }
 
@@ -101,6 +93,35 @@ class PosixFileSystem : public FileSystem {
 };
 
 }  // namespace
+
+std::size_t PlatformFile::readAt(std::int64_t offset, std::span<std::byte> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const std::int64_t at = offset + static_cast<std::int64_t>(done);
+    const std::size_t got = readSome(at, buffer.subspan(done));
+    if (got == 0) {
+      // Nothing came back: the end of the file, unless the platform says there are bytes here.
+      if (at < length()) {
+        throw CacheError::ioError("прочитать файл", at, "система не вернула ни одного байта");
+      }
+      break;
+    }
+    done += got;
+  }
+  return done;
+}
+
+void PlatformFile::writeAt(std::int64_t offset, std::span<const std::byte> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::int64_t at = offset + static_cast<std::int64_t>(done);
+    const std::size_t put = writeSome(at, bytes.subspan(done));
+    if (put == 0) {
+      throw CacheError::ioError("записать в файл", at, "система не записала ни одного байта");
+    }
+    done += put;
+  }
+}
 
 FileSystem& FileSystem::system() {
   static PosixFileSystem fileSystem;

@@ -19,13 +19,21 @@ class PlatformFile {
 
   // The file's length in bytes, as the platform reports it now.
   [[nodiscard]] virtual std::int64_t length() = 0;
-  // Reads up to buffer.size() bytes at offset and returns how many came back; fewer only
-  // when the file ends first.
-  [[nodiscard]] virtual std::size_t readAt(std::int64_t offset, std::span<std::byte> buffer) = 0;
-  // Writes all of bytes at offset; a write past the end extends the file.
-  virtual void writeAt(std::int64_t offset, std::span<const std::byte> bytes) = 0;
+  // One platform read of up to buffer.size() bytes at offset: how many came back, 0 at the end
+  // of the file.
+  [[nodiscard]] virtual std::size_t readSome(std::int64_t offset, std::span<std::byte> buffer) = 0;
+  // One platform write of up to bytes.size() bytes at offset: how many went to the file.
+  [[nodiscard]] virtual std::size_t writeSome(std::int64_t offset,
+                                              std::span<const std::byte> bytes) = 0;
   // Makes every write so far durable on the disk.
   virtual void sync() = 0;
+
+  // Reads up to buffer.size() bytes at offset and returns how many came back; fewer only
+  // when the file ends first. A read that brings nothing before length() is an io-error.
+  [[nodiscard]] std::size_t readAt(std::int64_t offset, std::span<std::byte> buffer);
+  // Writes all of bytes at offset; a write past the end extends the file. A write that puts
+  // no byte is an io-error.
+  void writeAt(std::int64_t offset, std::span<const std::byte> bytes);
 };
 
 class FileSystem {

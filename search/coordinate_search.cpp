@@ -38,17 +38,19 @@ bool withinBounds(const SearchCursor& cursor, const ObjectCounts& counts) {
 }
 
 // Walks entry cursor.partIndex, whose object area starts at objectArea, from the cursor on
-// through object m - 1. True when an object matched and was selected: the cursor then stands
-// just after it. False when the entry is exhausted. The running index and offset stay in
-// locals and reach the cursor before the selections, the only code that can see them.
-bool walkEntry(CacheFile& file, const SearchBounds& bounds, std::int64_t objectArea, std::int16_t m,
-               SearchCursor& cursor, SearchHost& host) {
+// through object m - 1. No value when the entry is exhausted. Found when an object matched and
+// was selected: the cursor then stands just after it. Failed when a selection of a match threw.
+// The running index and offset stay in locals and reach the cursor before the selections, the
+// only code that can see them.
+std::optional<SearchResult> walkEntry(CacheFile& file, const SearchBounds& bounds,
+                                      std::int64_t objectArea, std::int16_t m, SearchCursor& cursor,
+                                      SearchHost& host) {
   std::int32_t offset = cursor.objectOffset;
   for (std::int16_t j = cursor.objectIndex; j < m; ++j) {
     const std::int64_t q = objectArea + offset;
     // q + 4 and q + 8 are needed as well; checking the larger covers both.
     if (!isFileOffset(q) || !isFileOffset(q + format::kNameOffset)) {
-      return false;
+      return std::nullopt;
     }
     const std::int32_t size = file.readInt32(static_cast<std::int32_t>(q));
     const std::int32_t nameLength =
@@ -56,7 +58,7 @@ bool walkEntry(CacheFile& file, const SearchBounds& bounds, std::int64_t objectA
     const std::int64_t xAt = q + format::kNameOffset + nameLength;
     // The last of the three values must lie at an offset that fits as well.
     if (!isFileOffset(xAt) || !isFileOffset(xAt + 2 * format::kValueSize)) {
-      return false;
+      return std::nullopt;
     }
     const auto x = static_cast<std::int32_t>(xAt);
     const float valueX = file.readFloat32(x);
@@ -64,22 +66,35 @@ bool walkEntry(CacheFile& file, const SearchBounds& bounds, std::int64_t objectA
     const float valueZ = file.readFloat32(x + 2 * format::kValueSize);
     const std::int64_t next = std::int64_t{offset} + size;
     if (!fitsInt32(next)) {
-      return false;
+      return std::nullopt;
     }
     offset = static_cast<std::int32_t>(next);
     if (!bounds.contains(valueX, valueY, valueZ)) {
       continue;
     }
-    cursor.objectIndex = j;
+    const std::int32_t k = cursor.partIndex;
+    cursor.objectIndex = static_cast<std::int16_t>(j + 1);
     cursor.objectOffset = offset;
-    // Later objects of an entry whose part or object has no row cannot have one either.
-    if (!host.selectPart(cursor.partIndex) || !host.selectObject(j)) {
-      return false;
+    bool selected = false;
+    try {
+      selected = host.selectPart(k);
+    } catch (const CacheError& error) {
+      // Every later match of the entry would list the part through the same failed reads.
+      cursor = {.partIndex = k + 1, .objectIndex = 0, .objectOffset = 0};
+      return SearchResult{.outcome = SearchOutcome::Failed, .part = k, .object = j, .error = error};
     }
-    ++cursor.objectIndex;
-    return true;
+    try {
+      selected = selected && host.selectObject(j);
+    } catch (const CacheError& error) {
+      return SearchResult{.outcome = SearchOutcome::Failed, .part = k, .object = j, .error = error};
+    }
+    // Later objects of an entry whose part or object has no row cannot have one either.
+    if (!selected) {
+      return std::nullopt;
+    }
+    return SearchResult{.outcome = SearchOutcome::Found, .part = k, .object = j};
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -115,10 +130,10 @@ SearchResult searchNext(const std::string& path, const PartTable& table, const O
       const std::int16_t m = counts[static_cast<std::size_t>(cursor.partIndex)];
       const std::int64_t objectArea =
           std::int64_t{table.entry(cursor.partIndex).valueOffset} + format::kFirstObjectOffset;
-      if (isFileOffset(objectArea) && walkEntry(file, box, objectArea, m, cursor, host)) {
-        return {.outcome = SearchOutcome::Found,
-                .part = cursor.partIndex,
-                .object = cursor.objectIndex - 1};
+      if (isFileOffset(objectArea)) {
+        if (std::optional<SearchResult> ended = walkEntry(file, box, objectArea, m, cursor, host)) {
+          return *std::move(ended);
+        }
       }
       cursor.objectIndex = 0;
       cursor.objectOffset = 0;

@@ -58,9 +58,11 @@ class SearchHost {
   // The width of the progress bar mpb, 0 to below 2415 twips; set before each entry's objects.
   virtual void setProgressWidth(int twips) = 0;
   // On a match: selects row k of List1 as a click would, listing the part's objects. False when
-  // the list has no row k; nothing is selected then.
+  // the list has no row k; nothing is selected then. Throws CacheError when the part's values or
+  // objects cannot be read; the host has dealt with it as a click would.
   [[nodiscard]] virtual bool selectPart(std::int32_t k) = 0;
   // Then selects row j of the part's object list as a click would. False when it has no row j.
+  // Throws CacheError when the object's values cannot be read, as selectPart does.
   [[nodiscard]] virtual bool selectObject(std::int32_t j) = 0;
 };
 
@@ -69,7 +71,10 @@ enum class SearchOutcome {
   Found,       // part and object selected; the cursor stands just after the object
   NotFound,    // a whole pass without a match; the cursor is back at the start
   OutOfRange,  // a bound does not fit in single precision; nothing was read
-  Failed,      // the file could not be opened or read; the cursor is as it was before
+  // The file could not be opened or read: the cursor is as it was before. Or a selection of a
+  // match threw: part and object name the match, and the cursor stands after that part's entry
+  // (after the object when selectObject threw), so that the next search goes on from there.
+  Failed,
 };
 
 enum class Axis { X, Y, Z };
@@ -79,8 +84,8 @@ enum class Axis { X, Y, Z };
 
 struct SearchResult {
   SearchOutcome outcome = SearchOutcome::NotRun;
-  std::int32_t part = -1;           // Found: the entry k of the match
-  std::int32_t object = -1;         // Found: the object j of the match
+  std::int32_t part = -1;           // Found, or Failed in a selection: the entry k of the match
+  std::int32_t object = -1;         // Found, or Failed in a selection: the object j of the match
   std::optional<Axis> axis;         // OutOfRange: the first axis whose bound does not fit
   std::optional<CacheError> error;  // Failed: what went wrong
 };
@@ -88,8 +93,9 @@ struct SearchResult {
 // One search from cursor over the objects of the file at path, in file order, part after part,
 // for the box texts; table and counts are those the open loaded from it (one count per entry,
 // end entry included). A match whose part or object has no row (selectPart or selectObject false)
-// is skipped together with the rest of that entry, and the search goes on. An offset that falls
-// below 0 or beyond the signed 32-bit range ends that entry's walk as if it were exhausted.
+// is skipped together with the rest of that entry, and the search goes on; a selection that
+// throws ends the search there, so one click meets at most one failed selection. An offset that
+// falls below 0 or beyond the signed 32-bit range ends that entry's walk as if it were exhausted.
 // File failures come back as Failed, never thrown. A cursor outside its bounds (a negative
 // field, or an object index past its entry's count) counts as the start. Throws
 // std::invalid_argument when counts does not hold one count per entry of table.

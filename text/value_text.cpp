@@ -152,38 +152,63 @@ std::optional<float> parseValue(std::string_view text) {
   return negative ? -value : value;
 }
 
-double leadingNumber(std::string_view text) {
+namespace {
+
+// The number at the start of a search-box text as leadingNumber reads it: where its digits (and
+// point) lie in text, and its sign.
+struct LeadingNumber {
+  std::size_t digitsAt = 0;
+  std::size_t digitsLength = 0;
+  bool negative = false;
+  bool seenDigit = false;
+  bool wholePartNonzero = false;
+};
+
+LeadingNumber scanLeadingNumber(std::string_view text) {
+  LeadingNumber number;
   std::size_t position = 0;
   while (position < text.size() && isBlank(text[position])) {
     ++position;
   }
   std::string_view rest = text.substr(position);
-  const bool negative = takeSign(rest);
-  std::size_t length = 0;
+  number.negative = takeSign(rest);
+  number.digitsAt = text.size() - rest.size();
   bool seenPoint = false;
-  bool seenDigit = false;
-  bool wholePartNonzero = false;
+  std::size_t& length = number.digitsLength;
   for (; length < rest.size(); ++length) {
     const char c = rest[length];
     if (isDigit(c)) {
-      seenDigit = true;
-      wholePartNonzero = wholePartNonzero || (!seenPoint && c != '0');
+      number.seenDigit = true;
+      number.wholePartNonzero = number.wholePartNonzero || (!seenPoint && c != '0');
     } else if (c == '.' && !seenPoint) {
       seenPoint = true;
     } else {
       break;
     }
   }
-  if (!seenDigit) {
+  return number;
+}
+
+}  // namespace
+
+double leadingNumber(std::string_view text) {
+  const LeadingNumber number = scanLeadingNumber(text);
+  if (!number.seenDigit) {
     return 0.0;
   }
+  const char* digits = text.data() + number.digitsAt;
   double value = 0;
-  const auto error = std::from_chars(rest.data(), rest.data() + length, value).ec;
+  const auto error = std::from_chars(digits, digits + number.digitsLength, value).ec;
   if (error == std::errc::result_out_of_range) {
     // Without an exponent, a nonzero whole part can only overflow; otherwise it underflowed.
-    value = wholePartNonzero ? std::numeric_limits<double>::infinity() : 0.0;
+    value = number.wholePartNonzero ? std::numeric_limits<double>::infinity() : 0.0;
   }
-  return negative ? -value : value;
+  return number.negative ? -value : value;
+}
+
+std::size_t leadingNumberLength(std::string_view text) {
+  const LeadingNumber number = scanLeadingNumber(text);
+  return number.seenDigit ? number.digitsAt + number.digitsLength : 0;
 }
 
 }  // namespace zelmora

@@ -3,6 +3,7 @@
 // None of these depends on the process locale, C or C++.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,5 +46,9 @@ namespace zelmora {
 // A text without a leading number gives 0; one beyond the double range gives an infinity of its
 // sign; one too small to tell from 0 gives 0 of its sign.
 [[nodiscard]] double leadingNumber(std::string_view text);
+
+// How many bytes at the start of text leadingNumber reads: the blanks, the sign, the digits and
+// their point; 0 when the text has no leading number.
+[[nodiscard]] std::size_t leadingNumberLength(std::string_view text);
 
 }  // namespace zelmora

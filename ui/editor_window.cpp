@@ -28,7 +28,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("Zelmora 1.1");
 const QString kOpenTitle = QStringLiteral("Открыть файл cache.bin");
-const QString kOpenFilter = QStringLiteral("(cache.bin) (*.bin)");
+const QString kOpenFilter = QStringLiteral("Файлы cache.bin (*.bin)");
 const QString kAboutTitle = QStringLiteral("О программе");
 const QString kAboutText = QStringLiteral(
     "Программа Zelmora - редактор файлов cache.bin\r\r"
@@ -138,7 +138,10 @@ void EditorWindow::openFlow() {
   OpenedFile opened;
   try {
     opened = openFile(path, m_fileSystem);
-  } catch (const CacheError&) {
+  } catch (const CacheError& error) {
+    // Nothing changed: the window and the next save still belong to the file open before.
+    showError(openFailed(pathForDisplay(path), error,
+                         m_fileLoaded ? pathForDisplay(m_state.path) : std::string()));
     return;
   }
 
@@ -179,6 +182,9 @@ bool EditorWindow::selectPartRow(std::int32_t k) {
     return false;
   }
   selectPart(k);
+  if (m_selectionError) {
+    throw *m_selectionError;
+  }
   return true;
 }
 
@@ -187,6 +193,9 @@ bool EditorWindow::selectObjectRow(std::int32_t j) {
     return false;
   }
   selectObject(j);
+  if (m_selectionError) {
+    throw *m_selectionError;
+  }
   return true;
 }
 
@@ -211,6 +220,7 @@ void EditorWindow::clearPartBoxes() {
 }
 
 void EditorWindow::onPartSelected(int k) {
+  m_selectionError.reset();
   clearObjectBoxes();
   m_state.objectList.clear();
   m_controls.list2->clear();
@@ -230,12 +240,14 @@ void EditorWindow::onPartSelected(int k) {
       clearPartBoxes();
     }
     m_controls.frame3->setTitle(kObjectsCaption + QString::number(0));
+    m_selectionError = failed;
     showError(partReadFailed(failed.step(), displayName(entry.name), pathForDisplay(m_state.path),
                              failed));
   }
 }
 
 void EditorWindow::onObjectSelected(int j) {
+  m_selectionError.reset();
   const ObjectEntry& entry = m_state.objectList.at(static_cast<std::size_t>(j));
   try {
     setTexts(m_controls.levo, zelmora::selectObject(m_state.path, entry, m_fileSystem));
@@ -243,6 +255,7 @@ void EditorWindow::onObjectSelected(int j) {
         fromUtf8(objectSlotCaption(format::kSeparatorSlot)));
   } catch (const SelectionFailed& failed) {
     clearObjectBoxes();
+    m_selectionError = failed;
     showError(objectReadFailed(failed.step(), displayName(entry.name), pathForDisplay(m_state.path),
                                failed));
   }

@@ -4,8 +4,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "actions/slot_save.h"
+#include "model/cache_error.h"
 #include "model/file_system.h"
 #include "ui/editor_state.h"
 #include "ui/form.h"
@@ -72,6 +74,8 @@ class EditorWindow : public QMainWindow, private SearchTarget {
   FormControls m_controls;
   std::unique_ptr<SearchController> m_search;
   bool m_fileLoaded = false;
+  // Why the last part or object selection failed, for the search that made it.
+  std::optional<CacheError> m_selectionError;
 };
 
 }  // namespace zelmora

@@ -1,7 +1,10 @@
 #include "ui/messages.h"
 
+#include <libintl.h>
+
 #include <QByteArray>
 #include <QFile>
+#include <clocale>
 #include <string>
 
 namespace zelmora {
@@ -48,21 +51,43 @@ std::string pathForDisplay(const std::string& path) {
 }
 
 std::string cacheErrorReason(const CacheError& error) {
+  const std::string& system = error.reason();
   switch (error.kind()) {
     case CacheErrorKind::CannotOpen:
+      if (!system.empty()) {
+        return "файл не открывается: " + system + ".";
+      }
       return "файл не открывается: его нет, к нему нет доступа или это не обычный файл.";
     case CacheErrorKind::NegativeOffset:
       return "поле размера указывает за начало файла" + atOffset(error) + ".";
     case CacheErrorKind::OffsetOverflow:
       return "смещение выходит за первые 2 ГБ файла" + atOffset(error) + ".";
     case CacheErrorKind::IoError:
-      return "система отказала в чтении или записи" + atOffset(error) + ".";
+      return "система отказала в чтении или записи" + atOffset(error) +
+             (system.empty() ? "" : ": " + system) + ".";
     case CacheErrorKind::NegativeNameLength:
       return "отрицательная длина имени" + atOffset(error) + ".";
     case CacheErrorKind::CapacityExceeded:
       return "записей больше, чем помещается в список.";
+    case CacheErrorKind::RecordPastEnd:
+      return "запись лежит за концом файла" + atOffset(error) + ".";
   }
   return "неизвестная ошибка.";
+}
+
+void useSystemMessageLanguage() {
+  std::setlocale(LC_MESSAGES, "");
+  bind_textdomain_codeset("libc", "UTF-8");
+}
+
+std::string openFailed(std::string_view path, const CacheError& error,
+                       std::string_view openBefore) {
+  const std::string message = "Не удалось открыть файл." + std::string(kBreak) +
+                              "Файл: " + std::string(path) + details(error) + std::string(kBreak);
+  if (openBefore.empty()) {
+    return message + "Ни один файл не открыт.";
+  }
+  return message + "Открытым остаётся прежний файл: " + std::string(openBefore) + ".";
 }
 
 std::string partReadFailed(ReadStep step, std::string_view partName, std::string_view path,
@@ -90,7 +115,7 @@ std::string textNotConverted(std::string_view box, std::string_view text, bool n
 std::string saveFailed(std::string_view path, const CacheError& error) {
   std::string message = "Не удалось сохранить изменения в файл." + std::string(kBreak) +
                         "Файл: " + std::string(path) + details(error) + std::string(kBreak);
-  if (error.kind() == CacheErrorKind::CannotOpen) {
+  if (error.kind() == CacheErrorKind::CannotOpen || error.kind() == CacheErrorKind::RecordPastEnd) {
     return message + "Ничего не сохранено.";
   }
   return message + "Значения, записанные до ошибки, остались в файле.";

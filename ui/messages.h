@@ -17,8 +17,18 @@ inline const QString kErrorTitle = QStringLiteral("Ошибка");
 // A file's path as the user reads it: the bytes decoded as the file system encodes names.
 [[nodiscard]] std::string pathForDisplay(const std::string& path);
 
-// One line on the cause of a failure of the file model, with the offset where it has one.
+// One line on the cause of a failure of the file model, with the offset where it has one and
+// the system's own words where there are any.
 [[nodiscard]] std::string cacheErrorReason(const CacheError& error);
+
+// Makes the system's words for a failure come in the user's language and in UTF-8, as the
+// messages show them. main() calls it once, after the application is made.
+void useSystemMessageLanguage();
+
+// The open flow could not load the file at path; the window still shows the file at openBefore,
+// or no file when openBefore is empty.
+[[nodiscard]] std::string openFailed(std::string_view path, const CacheError& error,
+                                     std::string_view openBefore);
 
 // A part or object selection that could not show what was asked for.
 [[nodiscard]] std::string partReadFailed(ReadStep step, std::string_view partName,

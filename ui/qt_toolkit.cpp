@@ -3,21 +3,40 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 
 namespace zelmora {
 
+namespace {
+
+// Qt's Russian translation leaves the button in Latin letters.
+const QString kOkText = QStringLiteral("ОК");
+// A file, not a folder: settings files below it can be neither created nor found.
+const QString kNoSettingsFolder = QStringLiteral("/dev/null");
+
+}  // namespace
+
+QtToolkit::QtToolkit() {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, kNoSettingsFolder);
+}
+
 std::optional<QString> QtToolkit::chooseExistingFile(QWidget* parent,
                                                      const OpenDialogRequest& request) {
-  QString path = QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
-  if (path.isEmpty()) {
+  QFileDialog dialog(parent, request.title, QString(), request.filter);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  return path;
+  return dialog.selectedFiles().constFirst();
 }
 
 void QtToolkit::showMessage(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, title, lineBreaksAsLineFeeds(text), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Ok)->setText(kOkText);
   box.exec();
 }
 

@@ -73,7 +73,8 @@ void SearchController::searchCoordinates() {
   const SearchResult result = searchNext(m_state.path, m_state.partTable, m_state.objectCounts,
                                          boxTexts(m_controls), m_searchCursor, host, m_fileSystem);
   std::string message;
-  if (result.outcome == SearchOutcome::Failed) {
+  // A failed selection of a match has told the user already.
+  if (result.outcome == SearchOutcome::Failed && result.part < 0) {
     message = searchFailed(pathForDisplay(m_state.path), *result.error);
   } else if (result.outcome == SearchOutcome::OutOfRange) {
     message = coordinateOutOfRange(*result.axis);

@@ -22,6 +22,7 @@ class SearchTarget {
   virtual ~SearchTarget() = default;
 
   // Select row k of List1 (row j of List2) as a click would; false when there is no such row.
+  // Throws the CacheError of a selection that failed, after telling the user as a click does.
   [[nodiscard]] virtual bool selectPartRow(std::int32_t k) = 0;
   [[nodiscard]] virtual bool selectObjectRow(std::int32_t j) = 0;
   virtual void setProgressWidth(int twips) = 0;

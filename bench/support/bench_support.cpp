@@ -1,5 +1,6 @@
 #include "bench/support/bench_support.h"
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,11 +11,29 @@
 
 namespace zelmora::bench {
 
+int runBenchmarks(int argc, char** argv, const std::function<void()>& printRatios) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  printRatios();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(scratchFolder());
+  return 0;
+}
+
+std::filesystem::path scratchFolder() {
+  static const std::filesystem::path folder = [] {
+    auto made =
+        std::filesystem::temp_directory_path() / ("zelmora-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(made);
+    return made;
+  }();
+  return folder;
+}
+
 std::string uniformCacheFile(int parts, int objectsPerPart) {
-  const auto folder = std::filesystem::temp_directory_path() / "zelmora-bench";
-  std::filesystem::create_directories(folder);
   const std::string path =
-      (folder / (std::to_string(parts) + "x" + std::to_string(objectsPerPart) + ".bin")).string();
+      (scratchFolder() / (std::to_string(parts) + "x" + std::to_string(objectsPerPart) + ".bin"))
+          .string();
   test::writeUniformCache(path, parts, objectsPerPart);
   return path;
 }

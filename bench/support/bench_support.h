@@ -5,11 +5,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zelmora::bench {
 
-// A uniform cache file of parts × objectsPerPart in the temporary folder, written once per run.
+// Runs the registered benchmarks, then printRatios, which prints the figures measured side by
+// side in one run, then removes the scratch folder. The whole of a benchmark program's main
+// after its own set-up.
+int runBenchmarks(int argc, char** argv, const std::function<void()>& printRatios);
+
+// A folder of this process's own in the temporary folder, so benchmarks running at once never
+// rewrite each other's files; runBenchmarks removes it.
+[[nodiscard]] std::filesystem::path scratchFolder();
+
+// A uniform cache file of parts × objectsPerPart in the scratch folder, written once per run.
 [[nodiscard]] std::string uniformCacheFile(int parts, int objectsPerPart);
 
 // A plain sequential read() of the whole file in 1 MiB chunks: the floor for any walk of it.

@@ -1,9 +1,12 @@
-// Runs the built zelmora-cli as a separate process and collects what it wrote.
+// Runs zelmora-cli and collects what it wrote: as a separate process, as a script would, or
+// in this process on a file system the test controls.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "model/file_system.h"
 
 namespace zelmora::test {
 
@@ -16,7 +19,19 @@ struct CliResult {
   [[nodiscard]] nlohmann::json json() const;
 };
 
-// zelmora-cli with these arguments, no shell in between.
-[[nodiscard]] CliResult runCli(const std::vector<std::string>& arguments);
+// Where the process's stdout goes.
+enum class Stdout {
+  File,        // a file, read back into CliResult::out
+  Full,        // /dev/full: every write fails with ENOSPC
+  Closed,      // descriptor 1 closed
+  BrokenPipe,  // a pipe whose reading end is closed, SIGPIPE ignored
+};
+
+// The built zelmora-cli with these arguments, no shell in between.
+[[nodiscard]] CliResult runCli(const std::vector<std::string>& arguments,
+                               Stdout stdoutKind = Stdout::File);
+
+// cli::runCli in this process, on files, with string streams for stdout and stderr.
+[[nodiscard]] CliResult runCliHere(const std::vector<std::string>& arguments, FileSystem& files);
 
 }  // namespace zelmora::test

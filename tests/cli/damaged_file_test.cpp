@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "cli/json_stream.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
@@ -25,6 +26,10 @@ std::string built(const TempDir& folder, const CacheBuilder& builder) {
 
 const std::vector<Damage> kDamages = {
     {"missing", [](const TempDir& f) { return (f.path() / "absent.bin").string(); }, "cannot-open"},
+    // "папка" in code page 1251, as such paths come: bytes that are no UTF-8.
+    {"missing with a cp1251 path",
+     [](const TempDir& f) { return (f.path() / "\xEF\xE0\xEF\xEA\xE0\xFF.bin").string(); },
+     "cannot-open"},
     {"negative part name length",
      [](const TempDir& f) {
        return built(f, CacheBuilder().parts(1, 1).part({.name = "p", .nameLength = -1}));
@@ -52,8 +57,10 @@ const std::vector<std::vector<std::string>> kCommands = {
     {"parts"},
     {"objects", "FILE", "0"},
     {"values", "FILE", "0"},
-    {"values", "FILE", "0", "0"},
-    {"set", "FILE", "0", "0", "1", "5"},
+    {"values", "FILE", "0/0"},
+    {"set", "FILE", "0", "1", "5"},
+    {"set", "FILE", "0/0", "1", "5"},
+    {"find", "FILE", "0", "0", "0", "1"},
     {"dump"},
 };
 
@@ -92,7 +99,13 @@ TEST_P(DamagedFile, IsTheCommandsErrorWithItsKind) {
   ASSERT_TRUE(document["error"]["message"].is_string());
   EXPECT_EQ(text.status, 1);
   EXPECT_TRUE(text.out.empty()) << text.out;
-  EXPECT_EQ(text.err, "zelmora-cli: " + document["error"]["message"].get<std::string>() + "\n");
+  // stderr has the path's bytes as they are; the JSON text has U+FFFD for those that are no
+  // UTF-8.
+  const std::string message = document["error"]["message"].get<std::string>();
+  EXPECT_EQ(cli::validUtf8(text.err), "zelmora-cli: " + message + "\n");
+  EXPECT_EQ(message.find("\xEF\xBF\xBD") != std::string::npos,
+            damage.what.find("cp1251") != std::string::npos)
+      << message;
   if (exists) {
     EXPECT_EQ(readWholeFile(path), before);
   }

@@ -31,7 +31,7 @@ TEST(DumpCommand, IsWhatTheOtherCommandsSayInOneDocument) {
     nlohmann::json expected = jsonOf({"objects", "--json", path, part});
     for (std::size_t j = 0; j < expected["objects"].size(); ++j) {
       expected["objects"][j]["values"] =
-          jsonOf({"values", "--json", path, part, std::to_string(j)})["values"];
+          jsonOf({"values", "--json", path, part + "/" + std::to_string(j)})["values"];
     }
     EXPECT_EQ(dump["parts"][static_cast<std::size_t>(k)], expected) << "part " << k;
   }

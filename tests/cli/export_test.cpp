@@ -118,7 +118,8 @@ TEST(Export, WritesToOutAndFailsLoudlyWhenOutCannotBeWritten) {
        {std::string("/dev/full"), (folder.path() / "no" / "out.csv").string()}) {
     const CliResult failed = runCli({"export", path, "-o", target});
     EXPECT_EQ(failed.status, 1) << target;
-    EXPECT_NE(failed.err.find("zelmora-cli: "), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("zelmora-cli: не уда"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find(target), std::string::npos) << failed.err;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 
 #include "tests/cli/cli_process.h"
@@ -58,15 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const CacheBuilder& b) { return b.partValueOffset(1) + 12; },
                                 0x41480000},
                       WriteCase{"object slot with a comma",
-                                {"set", kFile, "0", "1", "1", "12,5"},
+                                {"set", kFile, "0/1", "1", "12,5"},
                                 [](const CacheBuilder& b) { return b.objectValueOffset(0, 1) + 4; },
                                 0x41480000},
                       WriteCase{"negative text",
-                                {"set", kFile, "1", "0", "2", "-12,5"},
+                                {"set", kFile, "1/0", "2", "-12,5"},
                                 [](const CacheBuilder& b) { return b.objectValueOffset(1, 0) + 8; },
                                 0xc1480000},
                       WriteCase{"minus infinity",
-                                {"set", kFile, "0", "0", "0", "-Inf"},
+                                {"set", kFile, "0/0", "0", "-Inf"},
                                 [](const CacheBuilder& b) { return b.objectValueOffset(0, 0); },
                                 0xff800000},
                       WriteCase{"double dash",
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 0xbe800000},
                       WriteCase{
                           "last object slot",
-                          {"set", kFile, "1", "1", "13", "3.75"},
+                          {"set", kFile, "1/1", "13", "3.75"},
                           [](const CacheBuilder& b) { return b.objectValueOffset(1, 1) + 52; },
                           0x40700000}),
     CaseName{});
@@ -85,7 +86,7 @@ TEST(SetCommand, ReportsWhatItWrote) {
   const TempDir folder;
   const std::string path = folder.write("cache.bin", builder.bytes());
 
-  const CliResult result = runCli({"set", "--json", path, "0", "1", "1", "12.5"});
+  const CliResult result = runCli({"set", "--json", path, "0/1", "1", "12.5"});
 
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.json(), (nlohmann::json{{"part", 0},
@@ -93,7 +94,8 @@ TEST(SetCommand, ReportsWhatItWrote) {
                                            {"slot", 1},
                                            {"offset", builder.objectValueOffset(0, 1) + 4},
                                            {"bits", "41480000"},
-                                           {"text", "12,5"}}));
+                                           {"text", "12,5"},
+                                           {"value", 12.5}}));
 }
 
 struct RefusalCase {
@@ -118,19 +120,79 @@ TEST_P(SetRefusals, ExitTwoAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetRefusals,
-    ::testing::Values(RefusalCase{"object separator slot", {"set", kFile, "0", "0", "10", "1"}},
+    ::testing::Values(RefusalCase{"object separator slot", {"set", kFile, "0/0", "10", "1"}},
                       RefusalCase{"part slot 19", {"set", kFile, "0", "19", "1"}},
-                      RefusalCase{"object slot 14", {"set", kFile, "0", "0", "14", "1"}},
-                      RefusalCase{"negative slot", {"set", kFile, "0", "0", "-1", "1"}},
-                      RefusalCase{"letters", {"set", kFile, "0", "0", "1", "abc"}},
-                      RefusalCase{"empty text", {"set", kFile, "0", "0", "1", ""}},
-                      RefusalCase{"two commas", {"set", kFile, "0", "0", "1", "1.2.3"}},
-                      RefusalCase{"beyond float range", {"set", kFile, "0", "0", "1", "1e39"}},
-                      RefusalCase{"part out of range", {"set", kFile, "2", "0", "1", "1"}},
-                      RefusalCase{"object out of range", {"set", kFile, "0", "2", "1", "1"}},
-                      RefusalCase{"option after the arguments",
-                                  {"set", kFile, "0", "0", "1", "1", "--json"}}),
+                      RefusalCase{"object slot 14", {"set", kFile, "0/0", "14", "1"}},
+                      RefusalCase{"negative slot", {"set", kFile, "0/0", "-1", "1"}},
+                      RefusalCase{"letters", {"set", kFile, "0/0", "1", "abc"}},
+                      RefusalCase{"empty text", {"set", kFile, "0/0", "1", ""}},
+                      RefusalCase{"two commas", {"set", kFile, "0/0", "1", "1.2.3"}},
+                      RefusalCase{"beyond float range", {"set", kFile, "0/0", "1", "1e39"}},
+                      RefusalCase{"part out of range", {"set", kFile, "2/0", "1", "1"}},
+                      RefusalCase{"object out of range", {"set", kFile, "0/2", "1", "1"}},
+                      RefusalCase{"beyond float range after the options",
+                                  {"set", kFile, "0/0", "1", "-1e39", "--json"}},
+                      RefusalCase{"old object form", {"set", kFile, "0", "0", "1", "1"}}),
     CaseName{});
+
+// Another program rewrites the file between the command's read and its write: here the first
+// part gets a longer name, so every record after it moves and the old offsets fall into names.
+class RewritingFileSystem : public FileSystem {
+ public:
+  RewritingFileSystem(std::string path, std::string bytes)
+      : m_path(std::move(path)), m_bytes(std::move(bytes)) {}
+
+  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
+    if (mode == OpenMode::ReadWrite) {
+      std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_bytes;
+    }
+    return FileSystem::system().open(path, mode);
+  }
+
+ private:
+  std::string m_path;
+  std::string m_bytes;
+};
+
+struct ChangedCase {
+  std::string what;
+  std::vector<std::string> arguments;
+};
+
+class SetOnAChangedFile : public ::testing::TestWithParam<ChangedCase> {};
+
+TEST_P(SetOnAChangedFile, RefusesAndLeavesTheRewrittenFile) {
+  const TempDir folder;
+  const std::string path = folder.write("cache.bin", twoParts().bytes());
+  CacheBuilder rewritten;
+  rewritten.part({.name = "a much longer name", .objects = {{.name = "o"}, {.name = "p"}}})
+      .parts(1, 2);
+  RewritingFileSystem files(path, rewritten.bytes());
+
+  const CliResult text = runCliHere(withPath(GetParam().arguments, path), files);
+  EXPECT_EQ(readWholeFile(path), rewritten.bytes());
+  static_cast<void>(folder.write("cache.bin", twoParts().bytes()));
+  std::vector<std::string> json = withPath(GetParam().arguments, path);
+  json.push_back("--json");
+  const CliResult document = runCliHere(json, files);
+
+  EXPECT_EQ(text.status, 1);
+  EXPECT_TRUE(text.out.empty()) << text.out;
+  EXPECT_EQ(text.err, "zelmora-cli: Файл изменён другой программой. Откройте его заново.\n");
+  EXPECT_EQ(document.status, 1);
+  EXPECT_EQ(document.json(), (nlohmann::json{{"error",
+                                              {{"kind", "record-changed"},
+                                               {"message",
+                                                "Файл изменён другой программой. "
+                                                "Откройте его заново."}}}}));
+  EXPECT_EQ(readWholeFile(path), rewritten.bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetOnAChangedFile,
+                         ::testing::Values(ChangedCase{"part", {"set", kFile, "1", "3", "12.5"}},
+                                           ChangedCase{"object",
+                                                       {"set", kFile, "1/1", "3", "12.5"}}),
+                         CaseName{});
 
 }  // namespace
 }  // namespace zelmora::test

@@ -26,9 +26,11 @@ TEST(ValuesCommand, PartValuesKeepTheirBits) {
   EXPECT_EQ(document["part"], 0);
   EXPECT_TRUE(document["object"].is_null());
   ASSERT_EQ(document["values"].size(), 19u);
-  EXPECT_EQ(document["values"][0]["bits"], "7fc00001");
+  EXPECT_EQ(document["values"][0],
+            (nlohmann::json{
+                {"slot", 0}, {"bits", "7fc00001"}, {"text", "NaN(0x400001)"}, {"value", nullptr}}));
   EXPECT_EQ(document["values"][1],
-            (nlohmann::json{{"slot", 1}, {"bits", "41480000"}, {"text", "12,5"}}));
+            (nlohmann::json{{"slot", 1}, {"bits", "41480000"}, {"text", "12,5"}, {"value", 12.5}}));
 }
 
 TEST(ValuesCommand, ObjectValuesIncludeTheSeparator) {
@@ -42,7 +44,7 @@ TEST(ValuesCommand, ObjectValuesIncludeTheSeparator) {
   const TempDir folder;
   const std::string path = folder.write("cache.bin", builder.bytes());
 
-  const CliResult result = runCli({"values", "--json", path, "1", "1"});
+  const CliResult result = runCli({"values", "--json", path, "1/1"});
 
   ASSERT_EQ(result.status, 0) << result.err;
   const nlohmann::json document = result.json();
@@ -50,7 +52,7 @@ TEST(ValuesCommand, ObjectValuesIncludeTheSeparator) {
   EXPECT_EQ(document["object"], 1);
   ASSERT_EQ(document["values"].size(), 14u);
   EXPECT_EQ(document["values"][0],
-            (nlohmann::json{{"slot", 0}, {"bits", "bf800000"}, {"text", "-1"}}));
+            (nlohmann::json{{"slot", 0}, {"bits", "bf800000"}, {"text", "-1"}, {"value", -1}}));
   EXPECT_EQ(document["values"][10]["slot"], 10);
   EXPECT_EQ(document["values"][10]["bits"], "01020304");
   EXPECT_EQ(document["values"][13]["text"], "7");
@@ -62,7 +64,7 @@ TEST(ValuesCommand, ReadableTableNamesTheSlots) {
   const TempDir folder;
   const std::string path = folder.write("cache.bin", builder.bytes());
 
-  const CliResult result = runCli({"values", path, "0", "0"});
+  const CliResult result = runCli({"values", path, "0/0"});
 
   ASSERT_EQ(result.status, 0) << result.err;
   // A title, the heading and the 14 slots.

@@ -246,6 +246,26 @@ TEST(CacheFile, PlatformFailuresBecomeIoErrorsAndCloseTheFile) {
   }
 }
 
+// A broken file system may answer a read or write inside the file with 0 bytes and no error;
+// looping on it would hang the save or the walk for ever.
+TEST(CacheFile, PlatformCallsThatMakeNoProgressAreIoErrors) {
+  TempDir dir;
+  const std::string bytes = "0123456789abcdef";
+  const std::string path = dir.write("cache.bin", bytes);
+  using Call = test::FailingFileSystem::Call;
+  for (const Call call : {Call::Read, Call::Write}) {
+    test::FailingFileSystem fileSystem;
+    fileSystem.stopProgress(call);
+    CacheFile file = CacheFile::openReadWrite(path, fileSystem);
+    EXPECT_EQ(cacheErrorKind([&] {
+                (void)file.readInt32(4);
+                file.writeFloat32(8, 1.0f);
+              }),
+              CacheErrorKind::IoError);
+  }
+  EXPECT_EQ(test::readWholeFile(path), bytes);
+}
+
 TEST(CacheFile, CloseEndsTheOpening) {
   TempDir dir;
   const std::string path = dir.write("cache.bin", "abcd");

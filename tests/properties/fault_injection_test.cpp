@@ -101,9 +101,6 @@ const Operation kOperations[] = {
        if (result.error) {
          throw *result.error;
        }
-       if (host.selectionError) {
-         throw *host.selectionError;
-       }
        ASSERT_EQ(result.outcome, SearchOutcome::Found);
        ASSERT_EQ(result.part, kSelectedPart);
        ASSERT_EQ(result.object, kSelectedObject);

@@ -21,9 +21,6 @@
 namespace zelmora::test {
 namespace {
 
-// A damaged name length can put a block up to 2 GiB past the end; saving it would grow the
-// copy by as much, so such blocks are read but not saved.
-constexpr std::int64_t kLargestGrowthSaved = 64 * 1024;
 // Clicks of the search button per search box; every match runs two selections.
 constexpr int kSearchClicks = 16;
 
@@ -105,37 +102,53 @@ bool saveUnedited(const std::string& copyPath, const SaveRecords& records, Value
   return true;
 }
 
-bool growthIsSmall(std::int32_t valueOffset, std::int32_t blockSize, std::int64_t length) {
-  return std::int64_t{valueOffset} + blockSize <= length + kLargestGrowthSaved;
+// Saves a block into the copy whose length is now length: a block that starts past the end is
+// refused before anything is written, any other is saved and may grow the file to its end.
+template <std::size_t kCount>
+bool saveBlock(const std::string& copyPath, const SaveRecords& records, ValueBlockKind kind,
+               const std::array<float, kCount>& values, std::int64_t& length, FlowReport& report) {
+  const std::int32_t valueOffset =
+      records.object ? records.object->valueOffset : records.part.valueOffset;
+  if (valueOffset > length) {
+    const std::optional<std::vector<SlotText>> texts = boxTexts(kind, values, report);
+    if (!texts) {
+      return false;
+    }
+    try {
+      static_cast<void>(saveSlotTexts(copyPath, records, *texts));
+      report.broken.push_back("a save past the end of the file went through");
+    } catch (const CacheError& error) {
+      if (error.kind() != CacheErrorKind::RecordPastEnd) {
+        report.broken.push_back("a save past the end failed for another reason");
+      }
+    }
+    return true;
+  }
+  if (!saveUnedited(copyPath, records, kind, values, report)) {
+    return false;
+  }
+  // The last written slot is the block's last; an object's slot 10 is skipped but lies before it.
+  length = std::max(length, std::int64_t{valueOffset} + std::int64_t{kCount} * format::kValueSize);
+  return true;
 }
 
 void saveIntoCopy(const std::string& path, const std::string& copyPath, const PartEntry& part,
                   const Selection& selection, FlowReport& report) {
   const std::string original = readWholeFile(path);
   writeCopy(copyPath, original);
-  const auto length = static_cast<std::int64_t>(original.size());
-  std::int64_t expectedLength = length;
+  auto length = static_cast<std::int64_t>(original.size());
 
-  if (growthIsSmall(part.valueOffset, format::kPartValueBlockSize, length)) {
-    if (!saveUnedited(copyPath, {.part = part}, ValueBlockKind::Part, selection.partValues,
-                      report)) {
-      return;
-    }
-    expectedLength = std::max(expectedLength, std::int64_t{part.valueOffset} + 76);
+  if (!saveBlock(copyPath, {.part = part}, ValueBlockKind::Part, selection.partValues, length,
+                 report)) {
+    return;
   }
-  if (selection.firstObjectValues) {
-    const ObjectEntry& object = selection.objects.front();
-    if (growthIsSmall(object.valueOffset, format::kObjectValueBlockSize, length)) {
-      if (!saveUnedited(copyPath, {.part = part, .object = object}, ValueBlockKind::Object,
-                        *selection.firstObjectValues, report)) {
-        return;
-      }
-      // The last written slot is 13; slot 10 is skipped but lies before it.
-      expectedLength = std::max(expectedLength, std::int64_t{object.valueOffset} + 56);
-    }
+  if (selection.firstObjectValues &&
+      !saveBlock(copyPath, {.part = part, .object = selection.objects.front()},
+                 ValueBlockKind::Object, *selection.firstObjectValues, length, report)) {
+    return;
   }
   std::string expected = original;
-  expected.resize(static_cast<std::size_t>(expectedLength), '\0');
+  expected.resize(static_cast<std::size_t>(length), '\0');
   if (readWholeFile(copyPath) != expected) {
     report.broken.push_back("saving unchanged values changed bytes of the file");
   }
@@ -160,6 +173,16 @@ void searchUntilAPassEnds(const std::string& path, const PartTable& table,
       if (host.selectedPart != result.part || host.selectedObject != result.object ||
           cursor.partIndex != result.part || cursor.objectIndex != result.object + 1) {
         report.broken.push_back("a match is not the selection or the cursor does not follow it");
+        return;
+      }
+      continue;
+    }
+    if (result.outcome == SearchOutcome::Failed && result.part >= 0) {
+      // A damaged part or object of a match: the click ends there and the next goes on.
+      const bool movedOn = cursor.partIndex > result.part ||
+                           (cursor.partIndex == result.part && cursor.objectIndex > result.object);
+      if (!movedOn) {
+        report.broken.push_back("a failed selection left the cursor at its match");
         return;
       }
       continue;

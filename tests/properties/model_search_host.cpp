@@ -16,11 +16,7 @@ bool ModelSearchHost::selectPart(std::int32_t k) {
   selectedPart = k;
   selectedObject = -1;
   m_objects.clear();
-  try {
-    m_objects = zelmora::selectPart(m_path, m_table, k, m_fileSystem).objects;
-  } catch (const CacheError& error) {
-    selectionError = error;
-  }
+  m_objects = zelmora::selectPart(m_path, m_table, k, m_fileSystem).objects;
   return true;
 }
 
@@ -29,12 +25,8 @@ bool ModelSearchHost::selectObject(std::int32_t j) {
     return false;
   }
   selectedObject = j;
-  try {
-    static_cast<void>(
-        zelmora::selectObject(m_path, m_objects[static_cast<std::size_t>(j)], m_fileSystem));
-  } catch (const CacheError& error) {
-    selectionError = error;
-  }
+  static_cast<void>(
+      zelmora::selectObject(m_path, m_objects[static_cast<std::size_t>(j)], m_fileSystem));
   return true;
 }
 

@@ -3,10 +3,8 @@
 // search's opening is alive.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "model/cache_error.h"
 #include "model/file_system.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
@@ -21,14 +19,13 @@ class ModelSearchHost : public SearchHost {
 
   void setProgressWidth(int twips) override { lastWidth = twips; }
   // Row k exists for every part; a failed selection leaves the object list empty, as the
-  // window's does, and is kept in selectionError.
+  // window's does, and throws its CacheError.
   [[nodiscard]] bool selectPart(std::int32_t k) override;
   [[nodiscard]] bool selectObject(std::int32_t j) override;
 
   int lastWidth = -1;
   std::int32_t selectedPart = -1;
   std::int32_t selectedObject = -1;
-  std::optional<CacheError> selectionError;
 
  private:
   std::string m_path;

@@ -331,6 +331,81 @@ TEST(SearchFailure, AReadThatFailsPutsTheCursorBackAndClosesTheFile) {
   EXPECT_EQ(fileSystem.openFiles(), 0);
 }
 
+// A host whose every selection of one kind fails, as the window's does on a damaged part.
+class FailingSelectionHost : public RecordingHost {
+ public:
+  FailingSelectionHost(const CacheBuilder& builder, char failing)
+      : RecordingHost({"0", "0", "0", "0"}, builder), m_failing(failing) {}
+  bool selectPart(std::int32_t k) override {
+    const bool row = RecordingHost::selectPart(k);
+    failIf('p');
+    return row;
+  }
+  bool selectObject(std::int32_t j) override {
+    const bool row = RecordingHost::selectObject(j);
+    failIf('o');
+    return row;
+  }
+
+ private:
+  void failIf(char kind) const {
+    if (kind == m_failing) {
+      throw CacheError::negativeNameLength(-1, 0);
+    }
+  }
+  char m_failing;
+};
+
+struct SelectionFailureCase {
+  const char* what;
+  char failing;  // 'p' or 'o'
+  bool nextInTheSamePart;
+};
+
+class SearchSelectionFailure : public ::testing::TestWithParam<SelectionFailureCase> {};
+
+// Each click meets at most one failed selection and ends there; the next click goes on after
+// the part whose listing failed, or after the object whose values did.
+TEST_P(SearchSelectionFailure, EndsTheClickAndTheNextGoesOn) {
+  const SelectionFailureCase& c = GetParam();
+  const TempDir dir;
+  const CacheBuilder builder = filled({{objectAt(0, 0, 0), objectAt(0, 0, 0)},
+                                       {objectAt(0, 0, 0), objectAt(0, 0, 0)},
+                                       {objectAt(0, 0, 0), objectAt(0, 0, 0)}});
+  const LoadedCache cache(dir, builder);
+  FailingSelectionHost host(builder, c.failing);
+  SearchCursor cursor;
+  using Failures = std::vector<std::pair<std::int32_t, std::int32_t>>;
+  Failures failures;
+  for (int click = 0; click < 8; ++click) {
+    const std::size_t selectionsBefore = host.selections.size();
+    const SearchResult result =
+        searchNext(cache.path, cache.table, cache.counts, host.texts, cursor, host);
+    if (result.outcome == SearchOutcome::NotFound) {
+      break;
+    }
+    ASSERT_EQ(result.outcome, SearchOutcome::Failed) << "click " << click;
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->kind(), CacheErrorKind::NegativeNameLength);
+    // One failed selection per click: a part, and for an object its part before it.
+    EXPECT_EQ(host.selections.size() - selectionsBefore, c.failing == 'p' ? 1U : 2U);
+    failures.emplace_back(result.part, result.object);
+    const SearchCursor after = c.nextInTheSamePart
+                                   ? cursorAfter(builder, result.part, result.object)
+                                   : SearchCursor{.partIndex = result.part + 1};
+    EXPECT_EQ(cursor, after) << "click " << click;
+  }
+  const Failures expected = c.nextInTheSamePart
+                                ? Failures{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}
+                                : Failures{{0, 0}, {1, 0}, {2, 0}};
+  EXPECT_EQ(failures, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, SearchSelectionFailure,
+                         ::testing::Values(SelectionFailureCase{"part", 'p', false},
+                                           SelectionFailureCase{"object", 'o', true}),
+                         test::CaseName{});
+
 // The selections a match raises open the file again while the search still holds its own.
 TEST(SearchSelection, RunsWhileTheSearchKeepsItsFileOpen) {
   const TempDir dir;

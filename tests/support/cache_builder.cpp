@@ -158,15 +158,20 @@ std::int32_t CacheBuilder::objectRecordSize(int k, int j) const {
       m_parts.at(static_cast<std::size_t>(k)).objects.at(static_cast<std::size_t>(j)));
 }
 
-void writeUniformCache(const std::string& path, int parts, int objectsPerPart) {
+void writeUniformCache(const std::string& path, int parts, int objectsPerPart,
+                       const std::function<void(int k, PartSpec& part)>& edit) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
     throw std::runtime_error("cannot write " + path);
   }
   out << "ZELMORA-TEST";
   for (int k = 0; k < parts; ++k) {
+    PartSpec part = generatedPart(k, objectsPerPart);
+    if (edit) {
+      edit(k, part);
+    }
     std::string record;
-    appendPart(record, generatedPart(k, objectsPerPart));
+    appendPart(record, part);
     out.write(record.data(), static_cast<std::streamsize>(record.size()));
   }
   if (!out.flush()) {

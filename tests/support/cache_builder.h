@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,7 +67,9 @@ class CacheBuilder {
 [[nodiscard]] std::string bitsBytes(std::uint32_t bits);
 
 // Writes a well-formed file of parts × objectsPerPart straight to path, without holding a
-// model of it in memory: for the largest files that open.
-void writeUniformCache(const std::string& path, int parts, int objectsPerPart);
+// model of it in memory: for the largest files that open. edit, when given, changes each
+// generated part before it is written.
+void writeUniformCache(const std::string& path, int parts, int objectsPerPart,
+                       const std::function<void(int k, PartSpec& part)>& edit = {});
 
 }  // namespace zelmora::test

@@ -20,18 +20,24 @@ class FailingFile : public PlatformFile {
     return m_real->length();
   }
 
-  std::size_t readAt(std::int64_t offset, std::span<std::byte> buffer) override {
+  std::size_t readSome(std::int64_t offset, std::span<std::byte> buffer) override {
+    if (m_owner.makesNoProgress(FailingFileSystem::Call::Read)) {
+      return 0;
+    }
     if (m_owner.shouldFail(FailingFileSystem::Call::Read)) {
       throw CacheError::ioError("прочитать файл", offset, "сбой, вызванный тестом");
     }
-    return m_real->readAt(offset, buffer);
+    return m_real->readSome(offset, buffer);
   }
 
-  void writeAt(std::int64_t offset, std::span<const std::byte> bytes) override {
+  std::size_t writeSome(std::int64_t offset, std::span<const std::byte> bytes) override {
+    if (m_owner.makesNoProgress(FailingFileSystem::Call::Write)) {
+      return 0;
+    }
     if (m_owner.shouldFail(FailingFileSystem::Call::Write)) {
       throw CacheError::ioError("записать в файл", offset, "сбой, вызванный тестом");
     }
-    m_real->writeAt(offset, bytes);
+    return m_real->writeSome(offset, bytes);
   }
 
   void sync() override {

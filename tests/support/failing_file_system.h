@@ -15,6 +15,12 @@ class FailingFileSystem : public FileSystem {
   // Makes call number n (0-based, counted per kind since construction) of that kind fail;
   // a failing open throws cannot-open, the others io-error.
   void failCall(Call call, int n);
+  // From now on every read or write of that kind returns 0 bytes and leaves the file alone,
+  // as a broken file system may.
+  void stopProgress(Call call) { m_noProgress[static_cast<std::size_t>(call)] = true; }
+  [[nodiscard]] bool makesNoProgress(Call call) const {
+    return m_noProgress[static_cast<std::size_t>(call)];
+  }
   [[nodiscard]] int calls(Call call) const;
   [[nodiscard]] int openFiles() const { return m_openFiles; }
 
@@ -28,6 +34,7 @@ class FailingFileSystem : public FileSystem {
   static constexpr std::size_t kCallKinds = 5;
   std::array<int, kCallKinds> m_calls{};
   std::array<int, kCallKinds> m_failAt{-1, -1, -1, -1, -1};
+  std::array<bool, kCallKinds> m_noProgress{};
   int m_openFiles = 0;
 };
 

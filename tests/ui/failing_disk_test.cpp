@@ -1,7 +1,6 @@
 // Every platform call of each of the window's file events, the coordinate search with the
-// selections of its match included, made to fail in turn: the window
-// never crashes, closes every opening, fails the open flow silently and tells the user of any
-// other failure with one message.
+// selections of its match included, made to fail in turn: the window never crashes, closes every
+// opening and tells the user of each failure with one message; a failed open keeps the cover.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,12 +95,9 @@ void FailingDiskTest::everyFailedCallIsToldAndClosed() {
       openFlow ? f.open(path) : event(*f.window);
       QCOMPARE(files.openFiles(), 0);
       const bool fired = files.calls(call) > target;
+      QCOMPARE(f.toolkit.messages().size(), std::size_t{fired ? 1u : 0u});
       if (openFlow) {
-        // The open flow fails silently: no message, and the cover stays.
-        QVERIFY(f.toolkit.messages().empty());
         QCOMPARE(f.window->isFileLoaded(), !fired);
-      } else {
-        QCOMPARE(f.toolkit.messages().size(), std::size_t{fired ? 1u : 0u});
       }
       if (!fired) {
         // The event went through: it selected what it should.

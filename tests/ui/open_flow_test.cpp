@@ -1,4 +1,4 @@
-// Start-up, the cover, the open flow with its cancel and its silent failure, and the About box.
+// Start-up, the cover, the open flow with its cancel and its told failure, and the About box.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +45,12 @@ std::string negativeNameLength() {
   return builder.bytes();
 }
 
+std::string tooManyParts() {
+  CacheBuilder builder;
+  builder.parts(3001, 0);
+  return builder.bytes();
+}
+
 class OpenFlowTest : public QObject {
   Q_OBJECT
 
@@ -88,25 +94,35 @@ class OpenFlowTest : public QObject {
     f.controls().opf->trigger();
     QCOMPARE(f.toolkit.dialogs().size(), 1U);
     QCOMPARE(f.toolkit.dialogs()[0].title, QStringLiteral("Открыть файл cache.bin"));
-    QCOMPARE(f.toolkit.dialogs()[0].filter, QStringLiteral("(cache.bin) (*.bin)"));
+    QCOMPARE(f.toolkit.dialogs()[0].filter, QStringLiteral("Файлы cache.bin (*.bin)"));
   }
 
+  // A failed open changes nothing, as a cancel does, but says which file did not open, why, and
+  // which file stays open.
   void cancelOrFailureChangesNothing_data() {
     QTest::addColumn<bool>("loadedBefore");
-    QTest::addColumn<bool>("cancel");
-    QTest::newRow("cancel before a load") << false << true;
-    QTest::newRow("cancel after a load") << true << true;
-    QTest::newRow("negative name length before a load") << false << false;
-    QTest::newRow("negative name length after a load") << true << false;
+    QTest::addColumn<QByteArray>("chosen");  // the chosen file's bytes; none for a cancel
+    QTest::addColumn<QString>("reason");
+    const auto bytes = [](const std::string& b) { return QByteArray::fromStdString(b); };
+    QTest::newRow("cancel before a load") << false << QByteArray() << QString();
+    QTest::newRow("cancel after a load") << true << QByteArray() << QString();
+    QTest::newRow("negative name length before a load")
+        << false << bytes(negativeNameLength()) << QStringLiteral("отрицательная длина имени");
+    QTest::newRow("negative name length after a load")
+        << true << bytes(negativeNameLength()) << QStringLiteral("отрицательная длина имени");
+    QTest::newRow("too many parts after a load")
+        << true << bytes(tooManyParts()) << QStringLiteral("записей больше");
   }
 
   void cancelOrFailureChangesNothing() {
     QFETCH(bool, loadedBefore);
-    QFETCH(bool, cancel);
+    QFETCH(QByteArray, chosen);
+    QFETCH(QString, reason);
     WindowFixture f;
     QSignalSpy loaded(f.window.get(), &EditorWindow::fileLoaded);
+    const std::string first = f.dir.write("first.bin", threeParts().bytes());
     if (loadedBefore) {
-      f.open(f.dir.write("first.bin", threeParts().bytes()));
+      f.open(first);
       f.window->selectPart(1);
       f.controls().pravo[0]->setText("typed");
       f.controls().kX->setText("5");
@@ -114,18 +130,33 @@ class OpenFlowTest : public QObject {
     }
     const QStringList before = snapshot(*f.window);
     const std::size_t tableSize = f.window->state().partTable.entries().size();
+    const bool cancel = chosen.isNull();
+    const std::string bad = f.dir.write("bad.bin", chosen.toStdString());
     if (cancel) {
       f.toolkit.cancelNextDialog();
       f.window->openFlow();
     } else {
-      f.open(f.dir.write("bad.bin", negativeNameLength()));
+      f.open(bad);
     }
     QCOMPARE(snapshot(*f.window), before);
     QCOMPARE(f.window->isFileLoaded(), loadedBefore);
     QCOMPARE(f.window->state().partTable.entries().size(), tableSize);
     QCOMPARE(loaded.count(), loadedBefore ? 1 : 0);
-    QVERIFY(f.toolkit.messages().empty());
     QCOMPARE(f.toolkit.beeps(), 0);
+    if (cancel) {
+      QVERIFY(f.toolkit.messages().empty());
+      return;
+    }
+    QCOMPARE(f.toolkit.messages().size(), 1U);
+    QCOMPARE(f.toolkit.messages()[0].title, QStringLiteral("Ошибка"));
+    const QStringList lines = f.toolkit.messages()[0].text.split(QLatin1Char('\r'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("Не удалось открыть файл."));
+    QCOMPARE(lines[1], QStringLiteral("Файл: ") + QString::fromStdString(bad));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("Причина: ") + reason), qPrintable(lines[2]));
+    QCOMPARE(lines[3], loadedBefore ? QStringLiteral("Открытым остаётся прежний файл: ") +
+                                          QString::fromStdString(first) + QLatin1Char('.')
+                                    : QStringLiteral("Ни один файл не открыт."));
   }
 
   void failedOpenKeepsBrowsingAndSavingTheFileBefore() {
@@ -133,11 +164,13 @@ class OpenFlowTest : public QObject {
     const std::string first = f.dir.write("first.bin", threeParts().bytes());
     f.open(first);
     f.open(f.dir.write("bad.bin", negativeNameLength()));
+    QCOMPARE(f.toolkit.messages().size(), 1U);
     f.window->selectPart(2);
     QCOMPARE(f.controls().pravo[0]->text(), QStringLiteral("0"));
     f.controls().pravo[0]->setText("1.5");
     f.window->savePart();
-    QVERIFY(f.toolkit.messages().empty());
+    // The open's message, and none from the save.
+    QCOMPARE(f.toolkit.messages().size(), 1U);
     std::string expected = threeParts().bytes();
     expected.replace(static_cast<std::size_t>(threeParts().partValueOffset(2)), 4,
                      test::floatBytes(1.5f));

@@ -2,11 +2,15 @@
 // the decimal point, and what the user is told when a text or the file fails.
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/support/cache_builder.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/messages.h"
 
 namespace zelmora {
 namespace {
@@ -163,12 +167,14 @@ class SavingTest : public QObject {
 
   void fileFailureIsReportedWithTheFileName_data() {
     QTest::addColumn<bool>("removeFile");
-    QTest::newRow("file gone") << true;
-    QTest::newRow("third write fails") << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file gone") << true << QString::fromUtf8(std::strerror(ENOENT));
+    QTest::newRow("third write fails") << false << QStringLiteral("сбой, вызванный тестом");
   }
 
   void fileFailureIsReportedWithTheFileName() {
     QFETCH(bool, removeFile);
+    QFETCH(QString, reason);
     FailingFileSystem files;
     WindowFixture f(files);
     const CacheBuilder builder = twoParts();
@@ -189,6 +195,7 @@ class SavingTest : public QObject {
     QVERIFY2(text.startsWith(QStringLiteral("Не удалось сохранить изменения в файл.")),
              qPrintable(text));
     QVERIFY(text.contains(QString::fromStdString(path)));
+    QVERIFY2(text.contains(reason), qPrintable(text));
     QVERIFY(text.contains(removeFile ? QStringLiteral("Ничего не сохранено")
                                      : QStringLiteral("записанные до ошибки")));
     QCOMPARE(f.controls().pravo[0]->text(), QStringLiteral("3,5"));
@@ -197,6 +204,50 @@ class SavingTest : public QObject {
     if (!removeFile) {
       QVERIFY(readWholeFile(path) == withFloat(builder.bytes(), builder.partValueOffset(0), 3.5f));
     }
+  }
+
+  // The system's words come in the user's language, as they do on the command line.
+  void theSystemReasonIsInTheUsersLanguage() {
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    if (std::setlocale(LC_MESSAGES, "") == nullptr) {
+      qputenv("LC_ALL", before);
+      QSKIP("no Russian locale on this machine");
+    }
+    useSystemMessageLanguage();
+    const QString russian = QString::fromUtf8(std::strerror(ENOENT));
+    WindowFixture f;
+    const std::string path = f.dir.write("cache.bin", twoParts().bytes());
+    f.open(path);
+    f.window->selectPart(0);
+    std::filesystem::remove(path);
+    f.window->savePart();
+    qputenv("LC_ALL", before);
+    std::setlocale(LC_MESSAGES, "");
+    QCOMPARE(f.toolkit.messages().size(), 1U);
+    QVERIFY2(russian.contains(QStringLiteral("файл")), qPrintable(russian));
+    QVERIFY2(f.toolkit.messages()[0].text.contains(russian),
+             qPrintable(f.toolkit.messages()[0].text));
+  }
+
+  // A damaged name length puts the object's values 2 GB past the end of a small file: the save
+  // refuses before it writes, so the file neither grows nor changes.
+  void aSaveOfABlockPastTheEndWritesNothing() {
+    CacheBuilder builder;
+    builder.part({.name = "p", .objects = {{.name = "o", .nameLength = 2'000'000'000}}});
+    WindowFixture f;
+    const std::string path = f.dir.write("cache.bin", builder.bytes());
+    f.open(path);
+    f.window->selectPart(0);
+    f.window->selectObject(0);
+    QVERIFY(f.toolkit.messages().empty());
+    f.window->saveObject();
+    QCOMPARE(f.toolkit.messages().size(), 1U);
+    const QString text = f.toolkit.messages()[0].text;
+    QVERIFY2(text.contains(QStringLiteral("запись лежит за концом файла (смещение 2000000107)")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Ничего не сохранено")), qPrintable(text));
+    QVERIFY(readWholeFile(path) == builder.bytes());
   }
 };
 

@@ -250,6 +250,31 @@ class SearchWindowTest : public QObject {
     QCOMPARE(f.window->selectedObject(), 3);
   }
 
+  // Every part's listing fails on a damaged object after its match: each click shows that
+  // part's one message and ends, and the next click goes on with the part after it.
+  void aFailedSelectionEndsTheClickWithOneMessage() {
+    constexpr int kParts = 40;
+    CacheBuilder builder;
+    for (int k = 0; k < kParts; ++k) {
+      builder.part(PartSpec{.name = "p" + std::to_string(k),
+                            .objects = {objectAt(0, 0, 0), {.name = "bad", .nameLength = -1}}});
+    }
+    WindowFixture f;
+    f.open(f.dir.write("cache.bin", builder.bytes()));
+    QVERIFY(f.window->isFileLoaded());
+    typeCoordinates(f.controls(), "0", "0", "0", "1");
+    for (int clicks = 1; clicks <= 3; ++clicks) {
+      click(f.controls().command6);
+      QCOMPARE(f.toolkit.messages().size(), static_cast<std::size_t>(clicks));
+      const QString text = f.toolkit.messages().back().text;
+      QVERIFY2(text.startsWith(QStringLiteral("Не удалось прочитать список объектов части.")),
+               qPrintable(text));
+      QVERIFY2(text.contains(QStringLiteral("«p%1»").arg(clicks - 1)), qPrintable(text));
+      QCOMPARE(f.window->selectedPart(), clicks - 1);
+      QCOMPARE(searches(f).searchCursor(), (SearchCursor{.partIndex = clicks}));
+    }
+  }
+
   void aBoundBeyondSinglePrecisionIsReportedAndNothingIsSearched() {
     WindowFixture f;
     f.open(f.dir.write("cache.bin", coordinateFile().bytes()));

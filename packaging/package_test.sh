@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Packs the build into a .deb with CPack and checks it the way Debian would: its control fields,
+# the changelog and the DEP-5 copyright file, and lintian when it is installed.
+# Usage: package_test.sh BUILD_DIR SOURCE_CHANGELOG
+set -euo pipefail
+
+build=$1
+changelog=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; echo "FAIL: cpack could not build the package" >&2; exit 1; }
+debs=("$work"/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "FAIL: cpack made no single .deb" >&2
+  exit 1
+fi
+deb=${debs[0]}
+
+# Each field is read into a variable first: grep -q ends early, and under pipefail the writer's
+# broken pipe would fail the check.
+version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+package_version=$(dpkg-deb -f "$deb" Version)
+depends=$(dpkg-deb -f "$deb" Depends)
+description=$(dpkg-deb -f "$deb" Description)
+[ "$(dpkg-deb -f "$deb" Package)" = zelmora ] || fail "the package is not named zelmora"
+[ "$package_version" = "$version" ] ||
+  fail "package version $package_version differs from the changelog's $version"
+grep -q 'qt6-translations-l10n' <<<"$depends" ||
+  fail "the package does not depend on Qt's translations"
+grep -q 'fonts-dejavu-core' <<<"$depends" ||
+  fail "the package does not depend on the font of the map's texts"
+summary=${description%%$'\n'*}
+[[ $summary =~ ^[[:print:]]+$ ]] || fail "the description's summary is not plain English: $summary"
+grep -qP '\p{Cyrillic}' <<<"$description" || fail "the description has no Russian text"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+doc=$root/usr/share/doc/zelmora
+for file in "$doc/copyright" "$doc/changelog.gz"; do
+  [ -f "$file" ] || fail "the package lacks ${file#"$root"/}"
+done
+if [ -f "$doc/changelog.gz" ]; then
+  zcat "$doc/changelog.gz" >"$work/changelog"
+  [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+    fail "the packed changelog is not the source's"
+fi
+if [ -f "$doc/copyright" ]; then
+  [ "$(sed -n 1p "$doc/copyright")" = \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
+    fail "copyright is not in DEP-5 form"
+  for field in Files Copyright License; do
+    grep -q "^$field: ." "$doc/copyright" || fail "copyright has no $field field"
+  done
+  grep -q '^Copyright: .*Zelmora authors' "$doc/copyright" || fail "copyright names no authors"
+  grep -q 'No licence has been granted' "$doc/copyright" || fail "copyright grants a licence"
+fi
+
+if command -v lintian >/dev/null 2>&1; then
+  # lintian complains on stderr when run as root; its findings go to stdout.
+  lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian finds errors or warnings"
+else
+  echo "lintian is not installed: the package is not linted"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "package test: all checks passed"

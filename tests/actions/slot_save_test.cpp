@@ -1,0 +1,125 @@
+#include "actions/slot_save.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "actions/open_file.h"
+#include "actions/selection.h"
+#include "model/cache_error.h"
+#include "tests/support/cache_builder.h"
+#include "tests/support/cache_error_kind.h"
+#include "tests/support/case_name.h"
+#include "tests/support/temp_file.h"
+
+namespace zelmora {
+namespace {
+
+using test::CacheBuilder;
+using test::ObjectSpec;
+using test::readWholeFile;
+using test::TempDir;
+
+std::vector<SlotText> objectTexts(const char* text) {
+  std::vector<SlotText> texts;
+  for (const int slot : savedSlots(ValueBlockKind::Object)) {
+    texts.push_back({slot, text});
+  }
+  return texts;
+}
+
+// Opens path as the open flow does and lists part 0: the records a save of its object 0 uses.
+SaveRecords objectRecords(const std::string& path) {
+  const OpenedFile opened = openFile(path);
+  SelectedPart selected = selectPart(path, opened.table, 0);
+  return {.part = opened.table.entry(0), .object = selected.objects.at(0)};
+}
+
+struct EndCase {
+  const char* what;
+  std::optional<std::int32_t> nameLength;  // of the object, instead of its name's
+  std::int64_t cutAfter;                   // the file ends this many bytes after the block start
+  bool saved;
+};
+
+class BlockAtTheEnd : public ::testing::TestWithParam<EndCase> {};
+
+// A block cut short by the end of the file is saved and grows the file; a block that starts
+// beyond the end is refused before anything is written, however far away it lies.
+TEST_P(BlockAtTheEnd, GrowsTheFileOnlyFromWithinIt) {
+  const EndCase& c = GetParam();
+  CacheBuilder builder;
+  builder.part({.name = "p", .objects = {ObjectSpec{.name = "o", .nameLength = c.nameLength}}});
+  const std::int64_t blockStart = c.nameLength
+                                      ? builder.objectOffset(0, 0) + std::int64_t{8} + *c.nameLength
+                                      : builder.objectValueOffset(0, 0);
+  const auto cut = static_cast<std::size_t>(std::min<std::int64_t>(
+      blockStart + c.cutAfter, static_cast<std::int64_t>(builder.bytes().size())));
+  const std::string bytes = builder.bytesCutAt(cut);
+  TempDir dir;
+  const std::string path = dir.write("cache.bin", bytes);
+  const SaveRecords records = objectRecords(path);
+  ASSERT_EQ(records.object->valueOffset, blockStart);
+
+  const std::vector<SlotText> texts = objectTexts("1");
+  if (c.saved) {
+    EXPECT_EQ(saveSlotTexts(path, records, texts), std::nullopt);
+    EXPECT_EQ(readWholeFile(path).size(), static_cast<std::size_t>(blockStart + 56));
+    return;
+  }
+  try {
+    static_cast<void>(saveSlotTexts(path, records, texts));
+    FAIL() << "the save went through";
+  } catch (const CacheError& error) {
+    EXPECT_EQ(error.kind(), CacheErrorKind::RecordPastEnd);
+    EXPECT_EQ(error.where(), blockStart);
+    EXPECT_NE(std::string(error.what()).find("за концом файла"), std::string::npos);
+  }
+  EXPECT_EQ(readWholeFile(path), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, BlockAtTheEnd,
+    ::testing::Values(EndCase{"block cut short", std::nullopt, 20, true},
+                      EndCase{"block starting at the end", std::nullopt, 0, true},
+                      EndCase{"block starting one byte past the end", std::nullopt, -1, false},
+                      EndCase{"name length two gigabytes past the end", 2'000'000'000, 0, false}),
+    test::CaseName());
+
+// Another program rewrites the file with other records in the instant between the open and the
+// save's own opening, so the save's read-write opening already sees the new layout.
+class RewritingFileSystem : public FileSystem {
+ public:
+  explicit RewritingFileSystem(std::string layout) : m_layout(std::move(layout)) {}
+
+  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
+    if (mode == OpenMode::ReadWrite) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << m_layout;
+    }
+    return FileSystem::system().open(path, mode);
+  }
+
+ private:
+  std::string m_layout;
+};
+
+TEST(StaleRecords, ASaveIntoAFileRewrittenSinceTheOpenWritesNothing) {
+  CacheBuilder opened;
+  opened.parts(2, 2);
+  CacheBuilder rewritten;
+  rewritten.part({.name = "a longer first name"}).parts(1, 2);
+  TempDir dir;
+  const std::string path = dir.write("cache.bin", opened.bytes());
+  const SaveRecords records = objectRecords(path);
+
+  RewritingFileSystem fileSystem(rewritten.bytes());
+  EXPECT_THROW(static_cast<void>(saveSlotTexts(path, records, objectTexts("1"), fileSystem)),
+               RecordChanged);
+  EXPECT_EQ(readWholeFile(path), rewritten.bytes());
+}
+
+}  // namespace
+}  // namespace zelmora
