@@ -1,6 +1,5 @@
 #include "actions/slot_save.h"
 
-#include "model/cache_error.h"
 #include "model/cache_file.h"
 #include "model/format.h"
 #include "model/record_check.h"
@@ -26,13 +25,8 @@ std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& rec
   }
   const std::int32_t valueOffset =
       records.object ? records.object->valueOffset : records.part.valueOffset;
-  // A block cut short by the end of the file may grow it; one that starts beyond the end lies
-  // where a damaged name length put it, and writing there would pad the file with zeros.
   if (!texts.empty()) {
-    const std::int64_t firstSlot = slotOffset(valueOffset, texts.front().slot);
-    if (firstSlot > file.length()) {
-      throw CacheError::recordPastEnd(firstSlot, file.length());
-    }
+    checkSaveStart(slotOffset(valueOffset, texts.front().slot), file.length());
   }
   std::optional<int> unconverted;
   for (const SlotText& entry : texts) {

@@ -43,6 +43,8 @@ void addCommands(CLI::App& app, Invocation& invocation) {
   addDumpCommand(app, invocation);
   addMapCommand(app, invocation);
   addDiffCommand(app, invocation);
+  addExportCommand(app, invocation);
+  addApplyCommand(app, invocation);
 }
 
 // Reads the command line into invocation; the exit status when there is nothing to run.
@@ -89,6 +91,8 @@ int run(const Invocation& invocation, std::ostream& out, std::ostream& err, File
     out.flush();
     return invocation.doneStatus;
   } catch (const UsageError& error) {
+    // A refusal may have written its report, as apply's with --json.
+    out.flush();
     err << "zelmora-cli: " << error.what() << '\n';
     return kExitUsage;
   } catch (const CacheError& error) {

@@ -56,5 +56,7 @@ void addDumpCommand(CLI::App& app, Invocation& invocation);
 void addFindCommand(CLI::App& app, Invocation& invocation);
 void addMapCommand(CLI::App& app, Invocation& invocation);
 void addDiffCommand(CLI::App& app, Invocation& invocation);
+void addExportCommand(CLI::App& app, Invocation& invocation);
+void addApplyCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace zelmora::cli

@@ -1,83 +1,15 @@
 #include "cli/diff_json_report.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <streambuf>
 #include <string_view>
 
 #include "cli/json_stream.h"
 #include "cli/json_values.h"
 #include "cli/slot_difference.h"
+#include "cli/spool.h"
 #include "text/slot_names.h"
 
 namespace zelmora::cli {
 namespace {
-
-constexpr std::size_t kCopyChunk = 64 * 1024;
-
-// The bytes of a list the document gets to only at its end: in an anonymous temporary file,
-// made at the first write, that disappears when it is closed. release(out) copies them to out
-// and passes every later write straight on, so a list that fits the writer's buffer never
-// touches the disk. Throws CacheError (io-error) when the file cannot be made, written or read.
-class Spool : public std::streambuf {
- public:
-  Spool() = default;
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
-  ~Spool() override {
-    if (m_file != nullptr) {
-      std::fclose(m_file);
-    }
-  }
-
-  void release(std::ostream& out) {
-    if (m_file != nullptr) {
-      std::rewind(m_file);
-      std::string chunk(kCopyChunk, '\0');
-      for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), m_file)) > 0;) {
-        out.write(chunk.data(), static_cast<std::streamsize>(got));
-      }
-      if (std::ferror(m_file) != 0) {
-        fail("прочитать");
-      }
-    }
-    m_out = &out;
-  }
-
- protected:
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    if (m_out != nullptr) {
-      m_out->write(bytes, count);
-      return count;
-    }
-    if (m_file == nullptr && (m_file = std::tmpfile()) == nullptr) {
-      fail("создать");
-    }
-    const auto size = static_cast<std::size_t>(count);
-    if (std::fwrite(bytes, 1, size, m_file) != size) {
-      fail("записать");
-    }
-    return count;
-  }
-
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      const char byte = traits_type::to_char_type(c);
-      xsputn(&byte, 1);
-    }
-    return traits_type::not_eof(c);
-  }
-
- private:
-  [[noreturn]] static void fail(const char* what) {
-    throw CacheError(CacheErrorKind::IoError, std::string("не удалось ") + what +
-                                                  " временный файл: " + std::strerror(errno));
-  }
-
-  std::FILE* m_file = nullptr;
-  std::ostream* m_out = nullptr;
-};
 
 // A list that follows "changed": its own array, spooled until the document reaches it.
 struct SpooledList {

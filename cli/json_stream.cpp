@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "cli/bits_text.h"
 #include "text/value_text.h"
@@ -70,6 +71,35 @@ ValueTexts valueTexts(float value) {
     number = "-0.0";
   }
   return {bitsText(value), std::move(text), std::move(number)};
+}
+
+// The value object, with the slot member first when there is one. Hex digits and value texts
+// need no escaping, so it is written as it stands, built on the stack: a large document has
+// millions of them.
+void writeValueObject(JsonWriter& json, std::optional<int> slot, float value) {
+  const ValueTexts texts = valueTexts(value);
+  std::array<char, 128> object{};
+  std::size_t used = 0;
+  const auto put = [&](std::string_view part) {
+    std::copy_n(part.data(), part.size(), object.data() + used);
+    used += part.size();
+  };
+  put("{");
+  if (slot) {
+    put("\"slot\":");
+    used = static_cast<std::size_t>(
+        std::to_chars(object.data() + used, object.data() + object.size(), *slot).ptr -
+        object.data());
+    put(",");
+  }
+  put("\"bits\":\"");
+  put(texts.bits);
+  put("\",\"text\":\"");
+  put(texts.text);
+  put("\",\"value\":");
+  put(texts.number);
+  put("}");
+  json.raw(std::string_view(object.data(), used), rapidjson::kObjectType);
 }
 
 bool isValidUtf8(std::string_view bytes) {
@@ -205,27 +235,12 @@ void writeValueFields(JsonWriter& json, float value) {
                         std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
 }
 
+void writeValue(JsonWriter& json, float value) {
+  writeValueObject(json, std::nullopt, value);
+}
+
 void writeSlotValue(JsonWriter& json, int slot, float value) {
-  // Hex digits and value texts need no escaping, so the object is written as it stands, built
-  // on the stack: a large document has millions of them.
-  const ValueTexts texts = valueTexts(value);
-  std::array<char, 128> object{};
-  std::size_t used = 0;
-  const auto put = [&](std::string_view part) {
-    std::copy_n(part.data(), part.size(), object.data() + used);
-    used += part.size();
-  };
-  put("{\"slot\":");
-  used = static_cast<std::size_t>(
-      std::to_chars(object.data() + used, object.data() + object.size(), slot).ptr - object.data());
-  put(",\"bits\":\"");
-  put(texts.bits);
-  put("\",\"text\":\"");
-  put(texts.text);
-  put("\",\"value\":");
-  put(texts.number);
-  put("}");
-  json.raw(std::string_view(object.data(), used), rapidjson::kObjectType);
+  writeValueObject(json, slot, value);
 }
 
 }  // namespace zelmora::cli

@@ -84,6 +84,9 @@ class JsonWriter {
 // or null) of one float, written into the object that is open.
 void writeValueFields(JsonWriter& json, float value);
 
+// {"bits", "text", "value"} as the next value, the members as writeValueFields writes them.
+void writeValue(JsonWriter& json, float value);
+
 // {"slot": slot, "bits", "text", "value"} as the next value, the members as writeValueFields
 // writes them.
 void writeSlotValue(JsonWriter& json, int slot, float value);

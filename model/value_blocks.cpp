@@ -1,11 +1,18 @@
 #include "model/value_blocks.h"
 
+#include "model/cache_error.h"
 #include "model/offset.h"
 
 namespace zelmora {
 
 std::int32_t slotOffset(std::int32_t valueOffset, int slot) {
   return checkedAdd(valueOffset, slot * format::kValueSize);
+}
+
+void checkSaveStart(std::int64_t firstSlotOffset, std::int64_t fileLength) {
+  if (firstSlotOffset > fileLength) {
+    throw CacheError::recordPastEnd(firstSlotOffset, fileLength);
+  }
 }
 
 namespace {

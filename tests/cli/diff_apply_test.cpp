@@ -20,7 +20,11 @@ constexpr std::uint32_t kOddBits[] = {0x7fc00001, 0xffbfffff, 0x80000000, 0x0000
                                       0x7f800000, 0xff800000, 0x7f7fffff, 0x3eaaaaab};
 
 TEST(DiffApply, ApplyingTheDiffOfTwoFilesThatDifferInValuesMakesThemEqual) {
-  const std::vector<PartSpec> before = CacheBuilder().parts(4, 6).specs();
+  std::vector<PartSpec> before = CacheBuilder().parts(4, 6).specs();
+  // Names the diff writes as the list shows them, which export would spell otherwise: code page
+  // 1251 with a backslash, and a control byte.
+  before[1].objects[1].name = "\xEC\xEE\xF1\xF2\\1";
+  before[2].name = "part\t2";
   std::vector<PartSpec> after = before;
   std::size_t next = 0;
   const auto odd = [&] { return std::bit_cast<float>(kOddBits[next++ % std::size(kOddBits)]); };

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/bits_text.h"
 #include "tests/support/case_name.h"
 
 namespace zelmora::test {
@@ -112,6 +113,30 @@ TEST(JsonWriter, InvalidBytesNeverBreakTheDocument) {
   EXPECT_EQ(document["name"], kFffd + kFffd + kFffd);
   EXPECT_EQ(document["v"],
             (nlohmann::json{{"bits", "3e800000"}, {"text", "0,25"}, {"value", 0.25}}));
+}
+
+// The value object written whole, alone or with its slot, holds what writeValueFields writes
+// member by member, for ordinary numbers, signed zero, a denormal and the non-finite values.
+TEST(ValueObject, WholeObjectsMatchTheMembersWrittenOneByOne) {
+  for (const std::uint32_t bits :
+       {0x3e800000u, 0x80000000u, 0x00000001u, 0xc1480000u, 0x7fc00001u, 0xff800000u}) {
+    const float value = std::bit_cast<float>(bits);
+    std::ostringstream out;
+    cli::JsonWriter json(out);
+    json.beginArray().beginObject();
+    cli::writeValueFields(json, value);
+    json.endObject();
+    cli::writeValue(json, value);
+    cli::writeSlotValue(json, 13, value);
+    json.endArray().finish();
+
+    const nlohmann::json document = nlohmann::json::parse(out.str());
+    EXPECT_EQ(document[1], document[0]) << out.str();
+    nlohmann::json withSlot = document[0];
+    withSlot["slot"] = 13;
+    EXPECT_EQ(document[2], withSlot) << out.str();
+    EXPECT_EQ(document[0]["bits"], cli::bitsText(value));
+  }
 }
 
 }  // namespace

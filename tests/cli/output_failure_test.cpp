@@ -48,6 +48,8 @@ std::vector<OutputCase> outputCases() {
                                                           {"values", "FILE", "3/1"},
                                                           {"find", "FILE", "0", "0", "0", "100000"},
                                                           {"parts", "--json", "missing.bin"},
+                                                          {"export", "FILE"},
+                                                          {"export", "FILE", "--json"},
                                                           {"--version"}};
   std::vector<OutputCase> cases;
   for (const auto& [kind, stdoutKind] : kinds) {

@@ -1,0 +1,221 @@
+#include "actions/batch_save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "actions/slot_save.h"
+#include "model/cache_error.h"
+#include "model/format.h"
+#include "model/record_check.h"
+#include "model/value_blocks.h"
+
+namespace zelmora {
+namespace {
+
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+std::string errnoText() {
+  return std::strerror(errno);
+}
+
+std::string resolvedPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+  if (error) {
+    throw CacheError::cannotOpen(path, error.message());
+  }
+  return resolved.string();
+}
+
+void checkBatch(const SaveBatch& batch, std::int64_t length) {
+  std::int64_t previousEnd = 0;
+  for (const SlotWrite& write : batch.writes) {
+    checkSaveStart(write.offset, length);
+    if (write.offset < previousEnd) {
+      throw BatchRefused("значения пакета не по порядку смещений или перекрываются (смещение " +
+                         std::to_string(write.offset) + ")");
+    }
+    previousEnd = std::int64_t{write.offset} + format::kValueSize;
+    if (previousEnd > length) {
+      throw BatchRefused("значение по смещению " + std::to_string(write.offset) +
+                         " лежит за концом файла длиной " + std::to_string(length));
+    }
+  }
+  const auto notIncreasing = [](const RecordDigest& a, const RecordDigest& b) {
+    return a.recordOffset >= b.recordOffset;
+  };
+  if (std::adjacent_find(batch.records.begin(), batch.records.end(), notIncreasing) !=
+      batch.records.end()) {
+    throw BatchRefused("записи пакета не по порядку смещений");
+  }
+}
+
+// The temporary file beside the original, removed unless it was renamed over it.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& original) {
+    const std::filesystem::path target(original);
+    std::string name =
+        (target.parent_path() / ("." + target.filename().string() + ".zelmora-XXXXXX")).string();
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+      throw CacheError::cannotOpen(name, errnoText());
+    }
+    ::close(descriptor);
+    m_path = std::move(name);
+  }
+  ~TemporaryFile() {
+    if (!m_path.empty()) {
+      ::unlink(m_path.c_str());
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  [[nodiscard]] const std::string& path() const { return m_path; }
+  void renameOver(const std::string& original) {
+    if (::rename(m_path.c_str(), original.c_str()) != 0) {
+      throw CacheError::ioError("заменить файл новой версией", 0, errnoText());
+    }
+    m_path.clear();
+  }
+
+ private:
+  std::string m_path;
+};
+
+std::uint32_t wordAt(std::span<const std::byte> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void putWord(std::span<std::byte> bytes, std::size_t at, std::uint32_t word) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes[at + i] = static_cast<std::byte>(word >> (8 * i) & 0xff);
+  }
+}
+
+// Checks each record that starts before end, the chunk's end, against the source: from the
+// chunk's bytes when it lies wholly in them, else with a read of its own.
+void checkRecords(PlatformFile& source, std::span<const std::byte> chunk, std::int64_t start,
+                  std::deque<RecordDigest>::const_iterator& next,
+                  std::deque<RecordDigest>::const_iterator last) {
+  std::array<std::byte, format::kNameOffset + format::kNameBytesHeld> own{};
+  const std::int64_t end = start + static_cast<std::int64_t>(chunk.size());
+  for (; next != last && next->recordOffset < end; ++next) {
+    const auto extent = static_cast<std::size_t>(next->extent());
+    std::span<const std::byte> bytes;
+    if (next->recordOffset >= start &&
+        next->recordOffset + static_cast<std::int64_t>(extent) <= end) {
+      bytes = chunk.subspan(static_cast<std::size_t>(next->recordOffset - start), extent);
+    } else {
+      const std::span<std::byte> read(own.data(), extent);
+      std::fill(read.begin(), read.end(), std::byte{0});
+      static_cast<void>(source.readAt(next->recordOffset, read));
+      bytes = read;
+    }
+    if (!recordUnchanged(*next, bytes)) {
+      throw RecordChanged();
+    }
+  }
+}
+
+// Copies source into target chunk by chunk, each record of the batch checked and each slot
+// replaced on the way.
+void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& target,
+                    const SaveBatch& batch) {
+  std::vector<std::byte> chunk(kCopyChunk + format::kValueSize);
+  auto next = batch.writes.begin();
+  auto nextRecord = batch.records.cbegin();
+  for (std::int64_t start = 0; start < length;) {
+    std::int64_t end = start + std::min<std::int64_t>(kCopyChunk, length - start);
+    auto last = next;
+    while (last != batch.writes.end() && last->offset + format::kValueSize <= end) {
+      ++last;
+    }
+    // A slot that would straddle the chunk's end is taken whole into this chunk.
+    if (last != batch.writes.end() && last->offset < end) {
+      end = last->offset + format::kValueSize;
+      ++last;
+    }
+    const std::span<std::byte> bytes(chunk.data(), static_cast<std::size_t>(end - start));
+    if (source.readAt(start, bytes) != bytes.size()) {
+      throw RecordChanged();
+    }
+    // Before the slots change the bytes: a record is checked as the file holds it.
+    checkRecords(source, bytes, start, nextRecord, batch.records.cend());
+    for (; next != last; ++next) {
+      const auto at = static_cast<std::size_t>(next->offset - start);
+      if (wordAt(bytes, at) != next->oldBits) {
+        throw RecordChanged();
+      }
+      putWord(bytes, at, next->newBits);
+    }
+    target.writeAt(start, bytes);
+    start = end;
+  }
+  // A record that starts past the copied end no longer exists.
+  if (nextRecord != batch.records.cend()) {
+    throw RecordChanged();
+  }
+}
+
+void keepOwnerAndMode(const std::string& temporary, const struct stat& original) {
+  // Keeping the owner needs the right to give files away; without it the saver owns the file.
+  if (::chown(temporary.c_str(), original.st_uid, original.st_gid) != 0) {
+    static_cast<void>(::chown(temporary.c_str(), static_cast<uid_t>(-1), original.st_gid));
+  }
+  if (::chmod(temporary.c_str(), original.st_mode & 07777) != 0) {
+    throw CacheError::ioError("установить права нового файла", 0, errnoText());
+  }
+}
+
+void syncFolder(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) {
+    throw CacheError::ioError("открыть папку файла", 0, errnoText());
+  }
+  const int synced = ::fsync(descriptor);
+  const std::string reason = synced != 0 ? errnoText() : "";
+  ::close(descriptor);
+  if (synced != 0) {
+    throw CacheError::ioError("сбросить папку файла на диск", 0, reason);
+  }
+}
+
+}  // namespace
+
+void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem) {
+  const std::string original = resolvedPath(path);
+  std::unique_ptr<PlatformFile> source = fileSystem.open(original, OpenMode::Read);
+  const std::int64_t length = source->length();
+  checkBatch(batch, length);
+  struct stat status {};
+  if (::stat(original.c_str(), &status) != 0) {
+    throw CacheError::cannotOpen(original, errnoText());
+  }
+
+  TemporaryFile temporary(original);
+  {
+    std::unique_ptr<PlatformFile> target = fileSystem.open(temporary.path(), OpenMode::ReadWrite);
+    copyWithWrites(*source, length, *target, batch);
+    target->sync();
+  }
+  source.reset();
+  keepOwnerAndMode(temporary.path(), status);
+  temporary.renameOver(original);
+  syncFolder(original);
+}
+
+}  // namespace zelmora

@@ -1,0 +1,56 @@
+// Saving many values into one file at once, all or nothing: what `apply` of the command line
+// calls, on the window's save rules (records checked before anything is written, a flush
+// before the file counts as saved).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "model/file_system.h"
+#include "model/record_check.h"
+
+namespace zelmora {
+
+// One value slot a batch writes: where it lies in the file, the bits the batch was checked
+// against, and the bits it writes.
+struct SlotWrite {
+  std::int32_t offset = 0;
+  std::uint32_t oldBits = 0;
+  std::uint32_t newBits = 0;
+};
+
+struct SaveBatch {
+  // Every record the batch writes into, and the part of every object it writes into, as the
+  // open read them; in increasing offset order, each once. A deque, as the writes.
+  std::deque<RecordDigest> records;
+  // In increasing offset order, no two overlapping. A deque, so a batch of millions of slots
+  // grows without a moment of holding it twice.
+  std::deque<SlotWrite> writes;
+};
+
+// A batch that cannot be saved as it is; nothing was written. The message is the user's.
+class BatchRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes the batch into path so that the file is either as before or as after, whatever fails
+// and even if the process is killed: the new version is written into a temporary file in the
+// same folder (a copy of the original, each slot of the batch replaced as the copy passes it),
+// flushed to the disk, given the original's permission bits and renamed over the original; the
+// folder is flushed last. A symbolic link is followed, so the file it points to is replaced.
+// Before anything is created: CacheError (record-past-end) for a write that starts past the end
+// of the file, as saveSlotTexts refuses one; BatchRefused when writes are out of order, overlap
+// or reach past the end (a batch never grows the file), or records are out of order. During the
+// copy, RecordChanged (actions/slot_save.h) when a record no longer holds its size, name length
+// and name (by their digest), a written slot no longer holds its oldBits, or the file got
+// shorter. Throws CacheError (cannot open, io-error) for the platform's
+// failures. On every throw the temporary file is removed and the original is untouched.
+// The replaced file is a new file: other hard links to the original keep the old content, and
+// the owner is the user who saved unless the original's owner and group can be kept.
+void saveBatch(const std::string& path, const SaveBatch& batch,
+               FileSystem& fileSystem = FileSystem::system());
+
+}  // namespace zelmora

@@ -1,0 +1,155 @@
+// export and apply on the largest file, against the plain Python scripts a modder would write
+// for the same work (bench/export_peer.py, bench/apply_peer.py), each run as its own process.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/cache_builder.h"
+
+namespace zelmora {
+namespace {
+
+struct Run {
+  double seconds = 0;
+  double peakMiB = 0;
+};
+
+// Runs the command to its end and returns its wall time and peak resident memory.
+Run run(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    throw std::runtime_error("cannot start " + words[0]);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(words[0] + " " + words[1] + " failed");
+  }
+  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+struct Files {
+  std::filesystem::path folder;
+  std::string cache;
+  std::string exported;
+  std::string edits;  // the export with every object's X raised by one
+};
+
+const Files& files() {
+  static const Files made = [] {
+    Files f;
+    f.folder = std::filesystem::temp_directory_path() / "zelmora-batch-bench";
+    std::filesystem::create_directories(f.folder);
+    f.cache = (f.folder / "2999x1000.bin").string();
+    f.exported = (f.folder / "export.csv").string();
+    f.edits = (f.folder / "edits.csv").string();
+    test::writeUniformCache(f.cache, 2999, 1000);
+    run({ZELMORA_CLI, "export", f.cache, "-o", f.exported});
+    std::ifstream in(f.exported, std::ios::binary);
+    std::ofstream out(f.edits, std::ios::binary | std::ios::trunc);
+    std::string line;
+    std::getline(in, line);
+    out << line << '\n';
+    while (std::getline(in, line)) {
+      std::size_t x = 0;
+      for (int c = 0; c < 3; ++c) {
+        x = line.find(',', x) + 1;
+      }
+      const std::size_t end = line.find(',', x);
+      float value = 0;
+      std::from_chars(line.data() + x, line.data() + end, value);
+      char text[32];
+      const char* textEnd = std::to_chars(text, text + sizeof text, value + 1.0f).ptr;
+      out << line.substr(0, x) << std::string_view(text, textEnd) << line.substr(end) << '\n';
+    }
+    return f;
+  }();
+  return made;
+}
+
+// A fresh copy of the cache for each apply, so every run changes every X.
+std::string freshCopy(const std::string& name) {
+  const std::string copy = (files().folder / name).string();
+  std::filesystem::copy_file(files().cache, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+void BM_ExportCli(benchmark::State& state) {
+  const std::string out = (files().folder / "out.csv").string();
+  for (auto _ : state) {
+    run({ZELMORA_CLI, "export", files().cache, "-o", out});
+  }
+}
+
+void BM_ApplyCli(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string copy = freshCopy("apply.bin");
+    state.ResumeTiming();
+    run({ZELMORA_CLI, "apply", copy, files().edits});
+  }
+}
+
+BENCHMARK(BM_ExportCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ApplyCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void printRatios() {
+  const std::string script = ZELMORA_BENCH_DIR;
+  const std::string out = (files().folder / "out.csv").string();
+  const std::string peerOut = (files().folder / "peer.csv").string();
+  std::printf(
+      "\nLargest file (2999 parts x 1000 objects), each side a process, page cache warm:\n");
+  const Run exportCli = run({ZELMORA_CLI, "export", files().cache, "-o", out});
+  const Run exportPeer = run({"python3", script + "/export_peer.py", files().cache, peerOut});
+  std::printf(
+      "  export objects to CSV  zelmora-cli %7.2f s (peak %5.1f MiB)  Python %7.2f s  "
+      "ratio %.1fx\n",
+      exportCli.seconds, exportCli.peakMiB, exportPeer.seconds,
+      exportPeer.seconds / exportCli.seconds);
+  const std::string ours = freshCopy("apply.bin");
+  const Run applyCli = run({ZELMORA_CLI, "apply", ours, files().edits});
+  const std::string theirs = freshCopy("peer.bin");
+  const Run applyPeer = run({"python3", script + "/apply_peer.py", theirs, files().edits});
+  std::printf(
+      "  apply every X from CSV zelmora-cli %7.2f s (peak %5.1f MiB)  Python %7.2f s  "
+      "ratio %.1fx\n",
+      applyCli.seconds, applyCli.peakMiB, applyPeer.seconds, applyPeer.seconds / applyCli.seconds);
+  std::filesystem::remove_all(files().folder);
+}
+
+}  // namespace
+}  // namespace zelmora
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  zelmora::printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,288 @@
+#include "actions/batch_save.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <bit>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+#include "actions/selection.h"
+#include "actions/slot_save.h"
+#include "model/cache_error.h"
+#include "model/part_table.h"
+#include "model/record_check.h"
+#include "tests/support/cache_builder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/failing_file_system.h"
+#include "tests/support/temp_file.h"
+
+namespace zelmora::test {
+namespace {
+
+constexpr std::uint32_t kNewBits = 0x3fc00000;  // 1.5, which no generated value is
+
+struct Fixture {
+  TempDir folder;
+  CacheBuilder builder;
+  std::string bytes;
+  std::string path;
+  PartTable table;
+
+  Fixture() {
+    builder.parts(3, 3);
+    bytes = builder.bytes();
+    path = folder.write("cache.bin", bytes);
+    table = loadPartTable(path);
+  }
+
+  // A write into slot of object j of part k, checked against the generated value.
+  [[nodiscard]] SlotWrite objectWrite(int k, int j, int slot, std::uint32_t bits) const {
+    const auto& values =
+        builder.specs()[static_cast<std::size_t>(k)].objects[static_cast<std::size_t>(j)].values;
+    return {builder.objectValueOffset(k, j) + 4 * slot,
+            std::bit_cast<std::uint32_t>(values[static_cast<std::size_t>(slot)]), bits};
+  }
+
+  [[nodiscard]] RecordDigest objectRecord(int k, int j) const {
+    return recordDigest(selectPart(path, table, k).objects[static_cast<std::size_t>(j)]);
+  }
+
+  // A write into object 0/1 and one into object 2/2, with the records of both and their parts.
+  [[nodiscard]] SaveBatch twoWrites() const {
+    SaveBatch batch;
+    batch.records = {recordDigest(table.entry(0)), objectRecord(0, 1), recordDigest(table.entry(2)),
+                     objectRecord(2, 2)};
+    batch.writes = {objectWrite(0, 1, 0, kNewBits), objectWrite(2, 2, 13, kNewBits)};
+    return batch;
+  }
+
+  [[nodiscard]] std::string expectedAfter(const SaveBatch& batch) const {
+    std::string after = bytes;
+    for (const SlotWrite& write : batch.writes) {
+      after.replace(static_cast<std::size_t>(write.offset), 4, bitsBytes(write.newBits));
+    }
+    return after;
+  }
+
+  // The folder holds the file and nothing else: no temporary file is left behind.
+  [[nodiscard]] int folderEntries() const {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder.path()),
+                                          std::filesystem::directory_iterator()));
+  }
+};
+
+TEST(BatchSave, WritesExactlyItsSlotsAndKeepsThePermissionBits) {
+  Fixture f;
+  std::filesystem::permissions(f.path, std::filesystem::perms(0640));
+  const SaveBatch batch = f.twoWrites();
+  saveBatch(f.path, batch);
+  EXPECT_EQ(readWholeFile(f.path), f.expectedAfter(batch));
+  EXPECT_EQ(std::filesystem::status(f.path).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(f.folderEntries(), 1);
+}
+
+TEST(BatchSave, FollowsASymbolicLinkAndKeepsIt) {
+  Fixture f;
+  const auto link = f.folder.path() / "link.bin";
+  std::filesystem::create_symlink(f.path, link);
+  const SaveBatch batch = f.twoWrites();
+  saveBatch(link.string(), batch);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readWholeFile(f.path), f.expectedAfter(batch));
+}
+
+// The copy goes in chunks of 1 MiB; object 1's slot 2, then its record, is put across the first
+// boundary, and the saved file is as the batch makes it.
+TEST(BatchSave, WritesAndChecksAcrossTheCopysChunks) {
+  constexpr std::int32_t kChunk = 1 << 20;
+  const auto build = [](std::size_t tail) {
+    PartSpec part{.name = "p"};
+    part.objects.push_back({.name = "a", .tail = std::string(tail, '\0')});
+    part.objects.push_back({.name = "b"});
+    CacheBuilder builder;
+    builder.part(part);
+    return builder;
+  };
+  for (const std::int32_t across :
+       {build(0).objectValueOffset(0, 1) + 8, build(0).objectOffset(0, 1) + 5}) {
+    const CacheBuilder builder = build(static_cast<std::size_t>(kChunk - 2 - across));
+    TempDir folder;
+    std::string bytes = builder.bytes();
+    const std::string path = folder.write("cache.bin", bytes);
+    const PartTable table = loadPartTable(path);
+    SaveBatch batch;
+    batch.records = {recordDigest(table.entry(0)),
+                     recordDigest(selectPart(path, table, 0).objects[1])};
+    ASSERT_LT(batch.records[1].recordOffset, kChunk);
+    for (const int slot : {0, 1, 2, 3, 13}) {
+      batch.writes.push_back({builder.objectValueOffset(0, 1) + 4 * slot, 0, kNewBits});
+      bytes.replace(static_cast<std::size_t>(batch.writes.back().offset), 4, bitsBytes(kNewBits));
+    }
+    saveBatch(path, batch);
+    EXPECT_EQ(readWholeFile(path), bytes);
+    // Again on the saved file, where the slots hold the batch's bits: only the digest differs.
+    for (SlotWrite& write : batch.writes) {
+      write.oldBits = kNewBits;
+    }
+    batch.records[1].nameHash ^= 1;
+    EXPECT_THROW(saveBatch(path, batch), RecordChanged);
+    EXPECT_EQ(readWholeFile(path), bytes);
+  }
+}
+
+enum class Outcome { BatchRefused, RecordChanged, RecordPastEnd };
+
+struct Refusal {
+  std::string what;
+  std::function<void(const Fixture&, SaveBatch&)> change;
+  Outcome outcome;
+};
+
+const std::vector<Refusal> kRefusals = {
+    {"writes out of order",
+     [](const Fixture&, SaveBatch& b) { std::swap(b.writes[0], b.writes[1]); },
+     Outcome::BatchRefused},
+    {"overlapping writes",
+     [](const Fixture&, SaveBatch& b) { b.writes[1].offset = b.writes[0].offset + 2; },
+     Outcome::BatchRefused},
+    {"records out of order",
+     [](const Fixture&, SaveBatch& b) { std::swap(b.records[2], b.records[3]); },
+     Outcome::BatchRefused},
+    {"write across the end",
+     [](const Fixture& f, SaveBatch& b) {
+       b.writes[1].offset = static_cast<std::int32_t>(f.bytes.size()) - 2;
+     },
+     Outcome::BatchRefused},
+    {"write past the end",
+     [](const Fixture& f, SaveBatch& b) {
+       b.writes[1].offset = static_cast<std::int32_t>(f.bytes.size()) + 4;
+     },
+     Outcome::RecordPastEnd},
+    {"part name digest", [](const Fixture&, SaveBatch& b) { b.records[2].nameHash ^= 1; },
+     Outcome::RecordChanged},
+    {"object size", [](const Fixture&, SaveBatch& b) { ++b.records[3].size; },
+     Outcome::RecordChanged},
+    {"object name length", [](const Fixture&, SaveBatch& b) { --b.records[1].nameLength; },
+     Outcome::RecordChanged},
+    {"record past the copied end",
+     [](const Fixture& f, SaveBatch& b) {
+       b.records[3].recordOffset = static_cast<std::int32_t>(f.bytes.size());
+     },
+     Outcome::RecordChanged},
+    {"slot no longer holds its old bits",
+     [](const Fixture&, SaveBatch& b) { b.writes[1].oldBits ^= 1; }, Outcome::RecordChanged},
+};
+
+class BatchSaveRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(BatchSaveRefuses, AndLeavesTheFileAndTheFolderAsTheyWere) {
+  Fixture f;
+  SaveBatch batch = f.twoWrites();
+  GetParam().change(f, batch);
+  switch (GetParam().outcome) {
+    case Outcome::BatchRefused:
+      EXPECT_THROW(saveBatch(f.path, batch), BatchRefused);
+      break;
+    case Outcome::RecordChanged:
+      EXPECT_THROW(saveBatch(f.path, batch), RecordChanged);
+      break;
+    case Outcome::RecordPastEnd:
+      try {
+        saveBatch(f.path, batch);
+        ADD_FAILURE() << "saved";
+      } catch (const CacheError& error) {
+        EXPECT_EQ(error.kind(), CacheErrorKind::RecordPastEnd);
+      }
+      break;
+  }
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  EXPECT_EQ(f.folderEntries(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchSaveRefuses, ::testing::ValuesIn(kRefusals), CaseName());
+
+// The real file system, which writes bytes into the original just before the save opens its
+// temporary file: another program's change between the read of the records and the copy.
+class RewritingFileSystem : public FileSystem {
+ public:
+  RewritingFileSystem(std::string path, std::int32_t offset, std::string bytes)
+      : m_path(std::move(path)), m_offset(offset), m_bytes(std::move(bytes)) {}
+
+  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
+    if (mode == OpenMode::ReadWrite && !m_done) {
+      m_done = true;
+      const std::unique_ptr<PlatformFile> original =
+          FileSystem::system().open(m_path, OpenMode::ReadWrite);
+      original->writeAt(m_offset, std::as_bytes(std::span(m_bytes)));
+    }
+    return FileSystem::system().open(path, mode);
+  }
+
+ private:
+  std::string m_path;
+  std::int32_t m_offset;
+  std::string m_bytes;
+  bool m_done = false;
+};
+
+struct Rewrite {
+  std::string what;
+  std::function<std::int32_t(const CacheBuilder&)> offset;
+  std::string bytes;
+};
+
+class BatchSaveSeesARewrite : public ::testing::TestWithParam<Rewrite> {};
+
+// Only the records' digests tell these apart: every written slot still holds its old bits.
+TEST_P(BatchSaveSeesARewrite, AndReplacesNothing) {
+  Fixture f;
+  const std::int32_t offset = GetParam().offset(f.builder);
+  RewritingFileSystem rewriting(f.path, offset, GetParam().bytes);
+  std::string rewritten = f.bytes;
+  rewritten.replace(static_cast<std::size_t>(offset), GetParam().bytes.size(), GetParam().bytes);
+
+  EXPECT_THROW(saveBatch(f.path, f.twoWrites(), rewriting), RecordChanged);
+  EXPECT_EQ(readWholeFile(f.path), rewritten);
+  EXPECT_EQ(f.folderEntries(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchSaveSeesARewrite,
+    ::testing::Values(
+        // "object 2" becomes "object X": same length, same size field.
+        Rewrite{"object name", [](const CacheBuilder& b) { return b.objectOffset(2, 2) + 8 + 7; },
+                "X"},
+        Rewrite{"object size", [](const CacheBuilder& b) { return b.objectOffset(0, 1); },
+                bitsBytes(0x7fff)},
+        Rewrite{"part name", [](const CacheBuilder& b) { return b.partOffset(0) + 8; }, "P"}),
+    CaseName());
+
+// Every platform call the save makes fails in turn: each failure is a CacheError, the original
+// keeps every byte, no opening stays open and no temporary file is left.
+TEST(BatchSave, EveryFailedCallLeavesTheOriginalUntouched) {
+  using Call = FailingFileSystem::Call;
+  Fixture f;
+  FailingFileSystem counting;
+  saveBatch(f.path, f.twoWrites(), counting);
+  const std::string after = readWholeFile(f.path);
+  for (const Call call : {Call::Open, Call::Length, Call::Read, Call::Write, Call::Sync}) {
+    ASSERT_GT(counting.calls(call), 0);
+    for (int n = 0; n < counting.calls(call); ++n) {
+      const std::string original = f.bytes;
+      f.folder.write("cache.bin", original);
+      FailingFileSystem failing;
+      failing.failCall(call, n);
+      EXPECT_THROW(saveBatch(f.path, f.twoWrites(), failing), CacheError)
+          << "call kind " << static_cast<int>(call) << " number " << n;
+      EXPECT_EQ(readWholeFile(f.path), original);
+      EXPECT_EQ(failing.openFiles(), 0);
+      EXPECT_EQ(f.folderEntries(), 1);
+    }
+  }
+  EXPECT_NE(after, f.bytes);
+}
+
+}  // namespace
+}  // namespace zelmora::test
