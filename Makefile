@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: deps deps-programs configure configure-programs build programs run test test-asan bench \
-        exhaustive format install package screenshot
+        exhaustive format install package screenshot fuzz
 
 deps:
 	@scripts/install-deps all
