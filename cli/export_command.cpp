@@ -55,7 +55,7 @@ class CsvWriter : public TableWriter {
       m_line += c > 0 ? std::string(1, m_style.separator) + columns[c] : columns[c];
     }
     m_line += "\r\n";
-    writeLine();
+    write();
   }
 
   void row(const Row& row) override {
@@ -71,7 +71,9 @@ class CsvWriter : public TableWriter {
       appendValueText(m_line, value, m_style.decimalComma);
     }
     m_line += "\r\n";
-    writeLine();
+    if (m_line.size() >= kWriteChunk) {
+      write();
+    }
   }
 
   void failedPart(std::int32_t k, const CacheError& error) override {
@@ -79,10 +81,16 @@ class CsvWriter : public TableWriter {
           << '\n';
   }
 
-  void finish() override { m_out.flush(); }
+  void finish() override {
+    write();
+    m_out.flush();
+  }
 
  private:
-  void writeLine() {
+  // Rows go to the stream a chunk at a time: one write per row cost more than the row's text.
+  static constexpr std::size_t kWriteChunk = 1 << 16;
+
+  void write() {
     m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
     m_line.clear();
   }
@@ -90,7 +98,7 @@ class CsvWriter : public TableWriter {
   std::ostream& m_out;
   CsvStyle m_style;
   std::ostream& m_err;
-  std::string m_line;  // kept, so its memory serves every row
+  std::string m_line;  // the rows not yet written; kept, so its memory serves every chunk
 };
 
 class JsonTableWriter : public TableWriter {
