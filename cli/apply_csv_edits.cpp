@@ -24,7 +24,6 @@
 namespace zelmora::cli {
 namespace {
 
-constexpr std::size_t kReadChunk = 1 << 20;
 // A record longer than this is no row of an export; it would only make the buffer grow.
 constexpr std::size_t kLongestRecord = 1 << 20;
 // The bytes of whole records split on one thread at a time: a few hundred rows, small enough
@@ -138,7 +137,7 @@ class CsvInput {
 
   // The bytes at the start of the input, for telling the style; fewer at its end.
   std::string_view peek(std::size_t count) {
-    while (m_bytes.size() - m_begin < count && fill(kReadChunk)) {
+    while (m_bytes.size() - m_begin < count && fill(kBlockBytes)) {
     }
     return {m_bytes.data() + m_begin, std::min(count, m_bytes.size() - m_begin)};
   }
@@ -164,7 +163,7 @@ class CsvInput {
       if (m_exhausted) {
         throw UsageError(failureMessage(ReadFailure::Kind::QuoteOpen, 1));
       }
-      fill(kReadChunk);
+      fill(kBlockBytes);
     }
   }
 
@@ -181,7 +180,8 @@ class CsvInput {
       return std::nullopt;
     }
     Block block;
-    const std::optional<std::size_t> cut = m_exhausted ? m_bytes.size() : blockEnd(separator);
+    const std::optional<std::size_t> cut =
+        m_exhausted && m_bytes.size() <= kBlockBytes ? m_bytes.size() : blockEnd(separator);
     if (!cut) {
       m_stopped = true;
       block.failure = ReadFailure{};
@@ -240,13 +240,17 @@ class CsvInput {
         case RecordEnd::Incomplete:
           break;
       }
-      if (at > 0 || m_exhausted) {
-        return m_exhausted ? m_bytes.size() : at;
+      if (at > 0) {
+        return at;
+      }
+      if (m_exhausted) {
+        // A quote left open to the end of the input: the block's own reading tells it.
+        return m_bytes.size();
       }
       if (m_bytes.size() > kLongestRecord) {
         return std::nullopt;
       }
-      fill(kReadChunk);
+      fill(kBlockBytes);
     }
   }
 
