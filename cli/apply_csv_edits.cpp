@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/apply_edit_readers.h"
@@ -357,10 +356,6 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator,
   return parsed;
 }
 
-unsigned splittingThreads() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-}
-
 }  // namespace
 
 void readCsvEdits(std::istream& in, EditSink& sink) {
@@ -395,7 +390,7 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
   std::mutex reading;
   std::condition_variable turn;
   std::size_t blocksRead = 0;
-  const unsigned threads = splittingThreads();
+  const unsigned threads = prefetchThreads(kMostThreads);
   OrderedPrefetch<ParsedBlock> blocks(
       SIZE_MAX,
       [&](std::size_t i) {
