@@ -1,15 +1,21 @@
-// The export's CSV read back: RFC 4180 records from a buffer refilled as it empties, so a table
-// of millions of rows is read in the memory of a few of them.
+// The export's CSV read back in blocks of whole records: each block is split into cells and its
+// values read on a worker thread, a few blocks ahead of the rows the sink takes in input order,
+// so a table of millions of rows is read in the memory of a few blocks.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/apply_edit_readers.h"
 #include "cli/export_table.h"
+#include "cli/ordered_prefetch.h"
 #include "cli/usage_error.h"
 #include "model/format.h"
 #include "text/slot_names.h"
@@ -17,144 +23,242 @@
 namespace zelmora::cli {
 namespace {
 
-constexpr std::size_t kReadChunk = 1 << 20;
 // A record longer than this is no row of an export; it would only make the buffer grow.
 constexpr std::size_t kLongestRecord = 1 << 20;
+// The bytes of whole records split on one thread at a time: a few hundred rows, small enough
+// that the rows are still in a cache shared with the thread that checks them.
+constexpr std::size_t kBlockBytes = 1 << 16;
+// Threads, and blocks read ahead per thread: more threads do not help, as the checks of the rows
+// in order take longer than the splitting; memory stays that of a few dozen blocks.
+constexpr unsigned kMostThreads = 4;
+constexpr std::size_t kBlocksAheadPerThread = 4;
 
-class CsvRecords {
+// Quoted fields, unquoted; a deque so that the views into them stay valid.
+using Unquoted = std::deque<std::string>;
+
+enum class RecordEnd { Complete, Incomplete, Malformed };
+
+// Reads the RFC 4180 record at `at` of bytes into fields (views into bytes, or into strings
+// added to unquoted) and moves `at` past it. Incomplete when bytes end before the record does,
+// unless atEnd, when their end ends it; a quote left open is Incomplete even then. Malformed
+// when a closing quote is followed by something else than the separator or a line end.
+RecordEnd parseRecord(std::string_view bytes, std::size_t& at, bool atEnd, char separator,
+                      std::vector<std::string_view>& fields, Unquoted& unquoted) {
+  fields.clear();
+  const char* const data = bytes.data();
+  const std::size_t end = bytes.size();
+  std::size_t next = at;
+  while (true) {
+    if (next < end && data[next] == '"') {
+      std::string& text = unquoted.emplace_back();
+      ++next;
+      while (true) {
+        if (next >= end) {
+          return RecordEnd::Incomplete;
+        }
+        if (data[next] == '"') {
+          if (next + 1 >= end && !atEnd) {
+            return RecordEnd::Incomplete;
+          }
+          if (next + 1 < end && data[next + 1] == '"') {
+            text += '"';
+            next += 2;
+            continue;
+          }
+          ++next;
+          break;
+        }
+        text += data[next++];
+      }
+      fields.emplace_back(text);
+    } else {
+      const std::size_t start = next;
+      while (next < end && data[next] != separator && data[next] != '\n' && data[next] != '\r') {
+        ++next;
+      }
+      fields.emplace_back(data + start, next - start);
+    }
+    if (next >= end) {
+      if (!atEnd) {
+        return RecordEnd::Incomplete;
+      }
+      at = next;
+      return RecordEnd::Complete;
+    }
+    if (data[next] == separator) {
+      ++next;
+      continue;
+    }
+    if (data[next] == '\r') {
+      if (next + 1 >= end && !atEnd) {
+        return RecordEnd::Incomplete;
+      }
+      if (next + 1 < end && data[next + 1] == '\n') {
+        ++next;
+      }
+    } else if (data[next] != '\n') {
+      return RecordEnd::Malformed;
+    }
+    at = next + 1;
+    return RecordEnd::Complete;
+  }
+}
+
+// What ends the reading of the input, at the record that follows `recordsBefore` whole ones.
+struct ReadFailure {
+  enum class Kind { TooLong, QuoteOpen, AfterQuote } kind = Kind::TooLong;
+  std::int64_t recordsBefore = 0;
+};
+
+std::string failureMessage(ReadFailure::Kind kind, std::int64_t line) {
+  const std::string where = "строка " + std::to_string(line) + " правок";
+  switch (kind) {
+    case ReadFailure::Kind::TooLong:
+      return where + " длиннее " + std::to_string(kLongestRecord) + " байт";
+    case ReadFailure::Kind::QuoteOpen:
+      return where + ": кавычка не закрыта до конца ввода";
+    case ReadFailure::Kind::AfterQuote:
+      break;
+  }
+  return where + ": после закрывающей кавычки ожидается разделитель";
+}
+
+// Whole records of the input, one block after another; the last block is what is left at the
+// end of the input.
+struct Block {
+  std::vector<char> bytes;
+  std::optional<ReadFailure> failure;  // a record too long to be a row, after the bytes
+};
+
+class CsvInput {
  public:
-  explicit CsvRecords(std::istream& in) : m_in(in) {}
+  explicit CsvInput(std::istream& in) : m_in(in) {}
 
   // The bytes at the start of the input, for telling the style; fewer at its end.
   std::string_view peek(std::size_t count) {
-    while (m_end - m_begin < count && fill()) {
+    while (m_bytes.size() - m_begin < count && fill(kBlockBytes)) {
     }
-    return {m_buffer.data() + m_begin, std::min(count, m_end - m_begin)};
+    return {m_bytes.data() + m_begin, std::min(count, m_bytes.size() - m_begin)};
   }
   void skip(std::size_t count) { m_begin += count; }
 
-  // The next record's fields, valid until the next call; false at the end of the input.
-  // Throws UsageError for a quote left open or a record past the longest one.
-  bool next(std::vector<std::string_view>& fields, char separator) {
+  // The header: its fields, valid until the next call. Throws UsageError as a block tells it.
+  void header(std::vector<std::string_view>& fields, char separator) {
     while (true) {
-      if (m_begin == m_end && !fill()) {
-        return false;
+      std::size_t at = m_begin;
+      m_unquoted.clear();
+      const std::string_view bytes(m_bytes.data(), m_bytes.size());
+      const RecordEnd end = parseRecord(bytes, at, m_exhausted, separator, fields, m_unquoted);
+      if (end == RecordEnd::Complete) {
+        m_begin = at;
+        return;
       }
-      if (parse(fields, separator)) {
-        ++m_line;
-        return true;
+      if (end == RecordEnd::Malformed) {
+        throw UsageError(failureMessage(ReadFailure::Kind::AfterQuote, 1));
       }
-      if (m_end - m_begin > kLongestRecord) {
-        throw UsageError("строка " + std::to_string(m_line + 1) + " правок длиннее " +
-                         std::to_string(kLongestRecord) + " байт");
+      if (m_bytes.size() - m_begin > kLongestRecord) {
+        throw UsageError(failureMessage(ReadFailure::Kind::TooLong, 1));
       }
-      if (!fill()) {
-        if (m_atEnd) {
-          throw UsageError("строка " + std::to_string(m_line + 1) +
-                           " правок: кавычка не закрыта до конца ввода");
-        }
-        // The last record without a line end: parse it as if the end were one.
-        m_atEnd = true;
+      if (m_exhausted) {
+        throw UsageError(failureMessage(ReadFailure::Kind::QuoteOpen, 1));
       }
+      fill(kBlockBytes);
     }
   }
 
-  [[nodiscard]] std::int64_t line() const { return m_line; }
-
- private:
-  // Moves what is left to the front and reads more; false when the input had nothing more.
-  bool fill() {
+  // The next block of whole records, about kBlockBytes long; nullopt once the input is read or
+  // a block told a failure.
+  std::optional<Block> nextBlock(char separator) {
     if (m_begin > 0) {
-      std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
-      m_end -= m_begin;
+      m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_begin));
       m_begin = 0;
     }
-    m_buffer.resize(std::max(m_buffer.size(), m_end + kReadChunk));
-    m_in.read(m_buffer.data() + m_end, static_cast<std::streamsize>(kReadChunk));
+    while (m_bytes.size() < kBlockBytes && fill(kBlockBytes)) {
+    }
+    if (m_bytes.empty() || m_stopped) {
+      return std::nullopt;
+    }
+    Block block;
+    const std::optional<std::size_t> cut =
+        m_exhausted && m_bytes.size() <= kBlockBytes ? m_bytes.size() : blockEnd(separator);
+    if (!cut) {
+      m_stopped = true;
+      block.failure = ReadFailure{};
+      return block;
+    }
+    std::vector<char> rest(m_bytes.begin() + static_cast<std::ptrdiff_t>(*cut), m_bytes.end());
+    m_bytes.resize(*cut);
+    block.bytes = std::move(m_bytes);
+    m_bytes = std::move(rest);
+    return block;
+  }
+
+ private:
+  // Reads up to count more bytes; false when the input had nothing more.
+  bool fill(std::size_t count) {
+    if (m_exhausted) {
+      return false;
+    }
+    const std::size_t had = m_bytes.size();
+    m_bytes.resize(had + count);
+    m_in.read(m_bytes.data() + had, static_cast<std::streamsize>(count));
     const auto got = static_cast<std::size_t>(m_in.gcount());
-    m_end += got;
+    m_bytes.resize(had + got);
+    m_exhausted = got < count;
     return got > 0;
   }
 
-  // One record from m_begin; false when the buffer ends first (unless at the end of input).
-  bool parse(std::vector<std::string_view>& fields, char separator) {
-    fields.clear();
-    std::size_t quoted = 0;
-    const char* const data = m_buffer.data();
-    std::size_t at = m_begin;
+  // Where the first kBlockBytes of the buffer, or the records that reach past them, end; more
+  // of the input is read while the first record is not whole. nullopt for a record too long.
+  std::optional<std::size_t> blockEnd(char separator) {
+    const char* const data = m_bytes.data();
+    // Without a quote every line feed ends a record, so the last one is the cut.
+    if (std::memchr(data, '"', kBlockBytes) == nullptr) {
+      const auto* lineFeed = static_cast<const char*>(::memrchr(data, '\n', kBlockBytes));
+      if (lineFeed != nullptr) {
+        return static_cast<std::size_t>(lineFeed - data) + 1;
+      }
+    }
+    std::vector<std::string_view> fields;
+    Unquoted unquoted;
+    std::size_t at = 0;
     while (true) {
-      if (at < m_end && data[at] == '"') {
-        std::string& text = scratch(quoted++);
-        text.clear();
-        ++at;
-        while (true) {
-          if (at >= m_end) {
-            return false;
+      std::size_t next = at;
+      unquoted.clear();
+      const std::string_view bytes(m_bytes.data(), m_bytes.size());
+      switch (parseRecord(bytes, next, m_exhausted, separator, fields, unquoted)) {
+        case RecordEnd::Complete:
+          at = next;
+          if (at >= kBlockBytes || at == m_bytes.size()) {
+            return at;
           }
-          if (data[at] == '"') {
-            if (at + 1 >= m_end && !m_atEnd) {
-              return false;
-            }
-            if (at + 1 < m_end && data[at + 1] == '"') {
-              text += '"';
-              at += 2;
-              continue;
-            }
-            ++at;
-            break;
-          }
-          text += data[at++];
-        }
-        fields.emplace_back(text);
-      } else {
-        const std::size_t start = at;
-        while (at < m_end && data[at] != separator && data[at] != '\n' && data[at] != '\r') {
-          ++at;
-        }
-        fields.emplace_back(data + start, at - start);
+          continue;
+        case RecordEnd::Malformed:
+          // The block's own reading stops there and tells it.
+          return m_bytes.size();
+        case RecordEnd::Incomplete:
+          break;
       }
-      if (at >= m_end) {
-        if (!m_atEnd) {
-          return false;
-        }
-        m_begin = at;
-        return true;
+      if (at > 0) {
+        return at;
       }
-      if (data[at] == separator) {
-        ++at;
-        continue;
+      if (m_exhausted) {
+        // A quote left open to the end of the input: the block's own reading tells it.
+        return m_bytes.size();
       }
-      if (data[at] == '\r') {
-        if (at + 1 >= m_end && !m_atEnd) {
-          return false;
-        }
-        if (at + 1 < m_end && data[at + 1] == '\n') {
-          ++at;
-        }
-      } else if (data[at] != '\n') {
-        throw UsageError("строка " + std::to_string(m_line + 1) +
-                         " правок: после закрывающей кавычки ожидается разделитель");
+      if (m_bytes.size() > kLongestRecord) {
+        return std::nullopt;
       }
-      m_begin = at + 1;
-      return true;
+      fill(kBlockBytes);
     }
-  }
-
-  std::string& scratch(std::size_t index) {
-    while (m_scratch.size() <= index) {
-      m_scratch.emplace_back();
-    }
-    return m_scratch[index];
   }
 
   std::istream& m_in;
-  std::vector<char> m_buffer;
+  std::vector<char> m_bytes;
   std::size_t m_begin = 0;
-  std::size_t m_end = 0;
-  bool m_atEnd = false;
-  std::int64_t m_line = 0;
-  // Quoted fields, unquoted; a deque so that the views into them stay valid.
-  std::deque<std::string> m_scratch;
+  bool m_exhausted = false;
+  bool m_stopped = false;
+  Unquoted m_unquoted;
 };
 
 enum class Role { Part, Object, Name, Slot };
@@ -192,15 +296,75 @@ std::vector<Column> headerColumns(const std::vector<std::string_view>& header) {
   return columns;
 }
 
+// A block split into records and its value cells read, for the rows to be checked in order.
+// The views point into its own bytes and strings, which stay where they are when it moves.
+struct ParsedBlock {
+  struct Record {
+    std::int64_t index = 0;  // among the block's records
+    std::size_t fieldCount = 0;
+  };
+
+  std::vector<char> bytes;
+  Unquoted unquoted;
+  // The records that are no blank line, in order; those with a field per column put their
+  // fields in `fields` and the values of their value columns in `values`.
+  std::vector<Record> records;
+  std::vector<std::string_view> fields;
+  std::vector<std::optional<float>> values;
+  std::int64_t recordCount = 0;  // blank lines included
+  std::optional<ReadFailure> failure;
+  bool end = false;  // the input was read before this block
+};
+
+// Splits block on a worker thread: its bytes hold whole records only, so their end ends the
+// last one.
+ParsedBlock parseBlock(std::optional<Block> block, char separator,
+                       const std::vector<Column>& columns, bool decimalComma) {
+  ParsedBlock parsed;
+  if (!block) {
+    parsed.end = true;
+    return parsed;
+  }
+  parsed.bytes = std::move(block->bytes);
+  parsed.failure = block->failure;
+  const std::string_view bytes(parsed.bytes.data(), parsed.bytes.size());
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0; at < bytes.size(); ++parsed.recordCount) {
+    const RecordEnd end = parseRecord(bytes, at, true, separator, fields, parsed.unquoted);
+    if (end != RecordEnd::Complete) {
+      parsed.failure =
+          ReadFailure{.kind = end == RecordEnd::Malformed ? ReadFailure::Kind::AfterQuote
+                                                          : ReadFailure::Kind::QuoteOpen,
+                      .recordsBefore = parsed.recordCount};
+      break;
+    }
+    // A blank line is no row; a spreadsheet may leave one at the end.
+    if (fields.size() != columns.size() && fields.size() == 1 && fields[0].empty()) {
+      continue;
+    }
+    parsed.records.push_back({parsed.recordCount, fields.size()});
+    if (fields.size() != columns.size()) {
+      continue;
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      parsed.fields.push_back(fields[c]);
+      if (columns[c].role == Role::Slot) {
+        parsed.values.push_back(readValueText(fields[c], decimalComma));
+      }
+    }
+  }
+  return parsed;
+}
+
 }  // namespace
 
 void readCsvEdits(std::istream& in, EditSink& sink) {
-  CsvRecords records(in);
+  CsvInput input(in);
   // A spreadsheet may begin its UTF-8 with a byte order mark.
-  if (records.peek(3) == "\xEF\xBB\xBF") {
-    records.skip(3);
+  if (input.peek(3) == "\xEF\xBB\xBF") {
+    input.skip(3);
   }
-  const std::string_view start = records.peek(5);
+  const std::string_view start = input.peek(5);
   if (start.size() < 5 || start.substr(0, 4) != "part" || (start[4] != ',' && start[4] != ';')) {
     throw UsageError(
         "правки не похожи ни на таблицу export (первая строка «part,...» или «part;...»), "
@@ -208,7 +372,7 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
   }
   const CsvStyle style = start[4] == ';' ? kRussianStyle : kPointStyle;
   std::vector<std::string_view> fields;
-  static_cast<void>(records.next(fields, style.separator));
+  input.header(fields, style.separator);
   const std::vector<Column> columns = headerColumns(fields);
 
   RowEdit row;
@@ -221,44 +385,81 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
                            .textStyle = style.decimalComma ? TextStyle::Comma : TextStyle::Point});
     }
   }
-  while (records.next(fields, style.separator)) {
-    row.whereNumber = records.line();
-    if (fields.size() != columns.size()) {
-      // A blank line is no row; a spreadsheet may leave one at the end.
-      if (fields.size() == 1 && fields[0].empty()) {
+
+  // Block i is read from the input only after block i - 1, whichever thread splits it.
+  std::mutex reading;
+  std::condition_variable turn;
+  std::size_t blocksRead = 0;
+  const unsigned threads = prefetchThreads(kMostThreads);
+  OrderedPrefetch<ParsedBlock> blocks(
+      SIZE_MAX,
+      [&](std::size_t i) {
+        std::optional<Block> block;
+        {
+          std::unique_lock lock(reading);
+          turn.wait(lock, [&] { return blocksRead == i; });
+          try {
+            block = input.nextBlock(style.separator);
+          } catch (...) {
+            ++blocksRead;
+            turn.notify_all();
+            throw;
+          }
+          ++blocksRead;
+        }
+        turn.notify_all();
+        return parseBlock(std::move(block), style.separator, columns, style.decimalComma);
+      },
+      threads, threads * kBlocksAheadPerThread);
+
+  std::int64_t recordsBefore = 1;  // the header
+  for (ParsedBlock block = blocks.take(); !block.end; block = blocks.take()) {
+    std::size_t field = 0;
+    std::size_t value = 0;
+    for (const ParsedBlock::Record& record : block.records) {
+      row.whereNumber = recordsBefore + record.index + 1;
+      if (record.fieldCount != columns.size()) {
+        sink.problem("строка", row.whereNumber,
+                     std::to_string(record.fieldCount) + " ячеек, а в заголовке " +
+                         std::to_string(columns.size()));
         continue;
       }
-      sink.problem("строка", row.whereNumber,
-                   std::to_string(fields.size()) + " ячеек, а в заголовке " +
-                       std::to_string(columns.size()));
-      continue;
-    }
-    std::string_view part;
-    std::string_view object;
-    bool hasObject = false;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      switch (columns[c].role) {
-        case Role::Part:
-          part = fields[c];
-          break;
-        case Role::Object:
-          object = fields[c];
-          hasObject = true;
-          break;
-        case Role::Name:
-          row.name = fields[c];
-          break;
-        case Role::Slot:
-          row.cells[cellOfColumn[c]].text = fields[c];
-          break;
+      std::string_view part;
+      std::string_view object;
+      bool hasObject = false;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::string_view text = block.fields[field++];
+        switch (columns[c].role) {
+          case Role::Part:
+            part = text;
+            break;
+          case Role::Object:
+            object = text;
+            hasObject = true;
+            break;
+          case Role::Name:
+            row.name = text;
+            break;
+          case Role::Slot: {
+            CellEdit& cell = row.cells[cellOfColumn[c]];
+            cell.text = text;
+            cell.textValue = block.values[value++];
+            break;
+          }
+        }
       }
+      row.address.assign(part);
+      if (hasObject) {
+        row.address += '/';
+        row.address += object;
+      }
+      sink.row(row);
     }
-    row.address.assign(part);
-    if (hasObject) {
-      row.address += '/';
-      row.address += object;
+    if (block.failure) {
+      throw UsageError(
+          failureMessage(block.failure->kind, recordsBefore + block.failure->recordsBefore + 1));
     }
-    sink.row(row);
+    recordsBefore += block.recordCount;
   }
 }
 

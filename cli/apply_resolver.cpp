@@ -92,7 +92,8 @@ std::optional<std::uint32_t> newBits(const CellEdit& cell, std::uint32_t current
     return true;
   };
   if (cell.text) {
-    const std::optional<float> value = readText(*cell.text, cell.textStyle);
+    const std::optional<float> value =
+        cell.textValue ? cell.textValue : readText(*cell.text, cell.textStyle);
     if (!value) {
       problem = quoted(*cell.text) + " не является значением";
       return std::nullopt;

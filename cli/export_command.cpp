@@ -14,11 +14,16 @@
 #include "cli/file_output.h"
 #include "cli/json_stream.h"
 #include "cli/json_values.h"
+#include "cli/ordered_prefetch.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
 
 namespace zelmora::cli {
 namespace {
+
+// Threads, and parts made ahead per thread: memory stays that of a few dozen parts' rows.
+constexpr unsigned kMostFormattingThreads = 8;
+constexpr std::size_t kPartsAheadPerThread = 2;
 
 struct Arguments {
   std::string path;
@@ -55,34 +60,59 @@ class CsvWriter : public TableWriter {
       m_line += c > 0 ? std::string(1, m_style.separator) + columns[c] : columns[c];
     }
     m_line += "\r\n";
-    writeLine();
+    write();
   }
 
   void row(const Row& row) override {
-    m_line += std::to_string(row.part);
-    m_line += m_style.separator;
-    if (row.object >= 0) {
-      m_line += std::to_string(row.object);
-      m_line += m_style.separator;
-    }
-    appendCsvField(m_line, exportedName(row.name), m_style.separator);
-    for (const float value : row.values) {
-      m_line += m_style.separator;
-      appendValueText(m_line, value, m_style.decimalComma);
-    }
-    m_line += "\r\n";
-    writeLine();
+    appendRow(m_line, row, m_style);
+    writeIfFull();
   }
+
+  // The rows of a part, as appendRow wrote them.
+  void rows(std::string_view text) {
+    m_line += text;
+    writeIfFull();
+  }
+
+  // The row as a line of the table, on any thread.
+  static void appendRow(std::string& out, const Row& row, CsvStyle style) {
+    out += std::to_string(row.part);
+    out += style.separator;
+    if (row.object >= 0) {
+      out += std::to_string(row.object);
+      out += style.separator;
+    }
+    appendCsvField(out, exportedName(row.name), style.separator);
+    for (const float value : row.values) {
+      out += style.separator;
+      appendValueText(out, value, style.decimalComma);
+    }
+    out += "\r\n";
+  }
+
+  [[nodiscard]] CsvStyle style() const { return m_style; }
 
   void failedPart(std::int32_t k, const CacheError& error) override {
     m_err << "zelmora-cli: часть " << k << " не прочитана, её строк нет в таблице: " << error.what()
           << '\n';
   }
 
-  void finish() override { m_out.flush(); }
+  void finish() override {
+    write();
+    m_out.flush();
+  }
 
  private:
-  void writeLine() {
+  // Rows go to the stream a chunk at a time: one write per row cost more than the row's text.
+  static constexpr std::size_t kWriteChunk = 1 << 16;
+
+  void writeIfFull() {
+    if (m_line.size() >= kWriteChunk) {
+      write();
+    }
+  }
+
+  void write() {
     m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
     m_line.clear();
   }
@@ -90,7 +120,7 @@ class CsvWriter : public TableWriter {
   std::ostream& m_out;
   CsvStyle m_style;
   std::ostream& m_err;
-  std::string m_line;  // kept, so its memory serves every row
+  std::string m_line;  // the rows not yet written; kept, so its memory serves every chunk
 };
 
 class JsonTableWriter : public TableWriter {
@@ -149,6 +179,12 @@ class JsonTableWriter : public TableWriter {
   std::vector<std::pair<std::int32_t, CacheError>> m_failed;
 };
 
+// The rows of one part as CSV text, or why its objects could not be read.
+struct PartRows {
+  std::string text;
+  std::optional<CacheError> error;
+};
+
 void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem& files,
                    TableWriter& writer) {
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
@@ -160,6 +196,41 @@ void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem
       }
     } catch (const CacheError& error) {
       writer.failedPart(k, error);
+    }
+  }
+}
+
+// The CSV rows of the next parts are read and written as text on a few threads, as writing the
+// values as text costs most; they are written out in order.
+void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                      CsvWriter& writer) {
+  const CsvStyle style = writer.style();
+  const unsigned threads = prefetchThreads(kMostFormattingThreads);
+  OrderedPrefetch<PartRows> parts(
+      static_cast<std::size_t>(opened.table.partCount()),
+      [&](std::size_t index) {
+        const auto k = static_cast<std::int32_t>(index);
+        PartRows rows;
+        try {
+          const SelectedPart selected = selectPart(path, opened.table, k, files);
+          const std::vector<ObjectValues> values = readObjects(path, selected.objects, files);
+          for (std::size_t j = 0; j < values.size(); ++j) {
+            CsvWriter::appendRow(
+                rows.text, {k, static_cast<std::int32_t>(j), selected.objects[j].name, values[j]},
+                style);
+          }
+        } catch (const CacheError& error) {
+          rows.error = error;
+        }
+        return rows;
+      },
+      threads, threads * kPartsAheadPerThread);
+  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+    const PartRows rows = parts.take();
+    if (rows.error) {
+      writer.failedPart(k, *rows.error);
+    } else {
+      writer.rows(rows.text);
     }
   }
 }
@@ -185,13 +256,18 @@ void exportTable(const Arguments& arguments, const CommandContext& context, std:
   const OpenedFile opened = openFile(arguments.path, context.files);
   const TableKind kind = arguments.table == "parts" ? TableKind::Parts : TableKind::Objects;
   std::unique_ptr<TableWriter> writer;
+  CsvWriter* csv = nullptr;
   if (context.json || arguments.format == "json") {
     writer = std::make_unique<JsonTableWriter>(out, kind, context.err);
   } else {
-    writer = std::make_unique<CsvWriter>(out, kind, arguments.russian ? kRussianStyle : kPointStyle,
-                                         context.err);
+    auto made = std::make_unique<CsvWriter>(
+        out, kind, arguments.russian ? kRussianStyle : kPointStyle, context.err);
+    csv = made.get();
+    writer = std::move(made);
   }
-  if (kind == TableKind::Objects) {
+  if (kind == TableKind::Objects && csv != nullptr) {
+    exportObjectsCsv(arguments.path, opened, context.files, *csv);
+  } else if (kind == TableKind::Objects) {
     exportObjects(arguments.path, opened, context.files, *writer);
   } else {
     exportParts(arguments.path, opened, context.files, *writer);

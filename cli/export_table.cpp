@@ -29,7 +29,7 @@ int leadingColumns(TableKind kind) {
 
 void appendValueText(std::string& out, float value, bool decimalComma) {
   const std::size_t start = out.size();
-  out += shortestDecimal(value);
+  appendShortestDecimal(out, value);
   if (decimalComma) {
     std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
   }

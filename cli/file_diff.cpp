@@ -66,10 +66,6 @@ PartRead readSide(const std::string& path, const PartTable& table, std::int32_t 
   }
 }
 
-unsigned readingThreads() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostReadingThreads);
-}
-
 class FileDiff {
  public:
   FileDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options,
@@ -98,7 +94,7 @@ class FileDiff {
                  [](const AlignedPair& pair) {
                    return pair.kind == Alignment::Same || pair.kind == Alignment::Renamed;
                  });
-    const unsigned threads = readingThreads();
+    const unsigned threads = prefetchThreads(kMostReadingThreads);
     OrderedPrefetch<PartPairRead> reads(
         compared.size(),
         [&](std::size_t i) {

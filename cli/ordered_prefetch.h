@@ -2,6 +2,7 @@
 // of both files while it compares the current one, holding at most `ahead` results.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace zelmora::cli {
+
+// The threads a prefetch starts: as many as the machine has, at most `most`.
+inline unsigned prefetchThreads(unsigned most) {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
 
 template <typename T>
 class OrderedPrefetch {

@@ -112,13 +112,20 @@ std::string formatValue(float value) {
 }
 
 std::string shortestDecimal(float value) {
+  std::string text;
+  appendShortestDecimal(text, value);
+  return text;
+}
+
+void appendShortestDecimal(std::string& out, float value) {
   if (!std::isfinite(value)) {
-    return formatValue(value);
+    out += formatValue(value);
+    return;
   }
   // Room for the longest shortest form, "-1.17549435e-38", with margin.
-  std::array<char, 32> digits{};
+  std::array<char, 32> digits;
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  return std::string(digits.data(), end);
+  out.append(digits.data(), end);
 }
 
 std::string normalizeDecimal(std::string_view text) {

@@ -23,6 +23,8 @@ namespace zelmora {
 // The same shortest text with "." as the decimal separator, as data files and JSON spell
 // numbers: "0.25", "-0", "1e+10". NaNs and infinities are spelled as formatValue spells them.
 [[nodiscard]] std::string shortestDecimal(float value);
+// The same text appended to out, without a string of its own: a table has millions of them.
+void appendShortestDecimal(std::string& out, float value);
 
 // The text with every "." (U+002E, no other dot) replaced by ","; nothing else changes, and
 // the length stays. Works on UTF-8 byte by byte, which is exact because byte 0x2E occurs only

@@ -263,6 +263,116 @@ TEST(Apply, ARefusalListsEveryProblemInTextAndJson) {
   EXPECT_EQ(readWholeFile(f.path), f.bytes);
 }
 
+// An export of many blocks of input: the first parts' names plain, the others' quoted with
+// a doubled quote and a comma inside, so blocks are cut both ways.
+struct ManyRows {
+  static constexpr int kParts = 60;
+  static constexpr int kObjects = 100;
+  TempDir folder;
+  std::string bytes;
+  std::string path;
+
+  ManyRows() {
+    CacheBuilder builder;
+    for (int k = 0; k < kParts; ++k) {
+      PartSpec part{.name = "part " + std::to_string(k)};
+      for (int j = 0; j < kObjects; ++j) {
+        ObjectSpec object{.name = name(k, j)};
+        object.values[0] = static_cast<float>(k * kObjects + j);
+        part.objects.push_back(object);
+      }
+      builder.part(part);
+    }
+    bytes = builder.bytes();
+    path = folder.write("cache.bin", bytes);
+  }
+  static std::string name(int k, int j) {
+    return k < kParts / 2 ? "o " + std::to_string(j) : "o \"" + std::to_string(j) + "\", " + "k";
+  }
+  // The export's table with every X raised by one, and the name cell of rows changed by rename.
+  static std::string raisedX(const std::function<std::string(int, int)>& nameCell = {}) {
+    std::string table = kHeader;
+    for (int k = 0; k < kParts; ++k) {
+      for (int j = 0; j < kObjects; ++j) {
+        std::string cell = nameCell ? nameCell(k, j) : "";
+        if (cell.empty()) {
+          cell = k < kParts / 2 ? name(k, j) : "\"o \"\"" + std::to_string(j) + "\"\", k\"";
+        }
+        table += std::to_string(k) + "," + std::to_string(j) + "," + cell + "," +
+                 std::to_string(k * kObjects + j + 1);
+        for (int slot = 1; slot < 14; ++slot) {
+          table += ",0";
+        }
+        table += "\r\n";
+      }
+    }
+    return table;
+  }
+};
+
+TEST(Apply, AnExportOfManyBlocksIsReadRowByRow) {
+  const ManyRows f;
+  const std::string edits = ManyRows::raisedX();
+  ASSERT_GT(edits.size(), 4u << 16);
+
+  const CliResult result = runCli({"apply", f.path, f.folder.write("edits.csv", edits)});
+
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Записано значений: 6000\n");
+  EXPECT_EQ(runCli({"export", f.path}).out, edits);
+}
+
+// A quoted name holding a line break and a doubled quote, in row 0/1 and in every row of the
+// second half, so that block ends fall among them: each is still one row, and every problem of
+// every block is listed, in input order, by its row.
+TEST(Apply, ProblemsInEveryBlockRefuseTheBatchInInputOrder) {
+  const ManyRows f;
+  const std::string edits = ManyRows::raisedX([](int k, int j) -> std::string {
+    return (k == 0 && j == 1) || k >= ManyRows::kParts / 2 ? "\"a\r\nb\"\"c\"" : "";
+  });
+
+  const CliResult result = runCli({"apply", f.path, f.folder.write("edits.csv", edits)});
+
+  EXPECT_EQ(result.status, 2);
+  const std::string problem = "не совпадает с именем в файле";
+  std::vector<std::string> rows = {"строка 3: 0/1: имя «a"};
+  for (int k = ManyRows::kParts / 2; k < ManyRows::kParts; ++k) {
+    for (int j = 0; j < ManyRows::kObjects; ++j) {
+      rows.push_back("строка " + std::to_string(2 + k * ManyRows::kObjects + j) + ": " +
+                     std::to_string(k) + "/" + std::to_string(j) + ": имя «a");
+    }
+  }
+  std::size_t at = 0;
+  for (const std::string& row : rows) {
+    at = result.err.find(row, at);
+    ASSERT_NE(at, std::string::npos) << row << "\n" << result.err.substr(0, 2000);
+  }
+  std::size_t count = 0;
+  for (std::size_t p = 0; (p = result.err.find(problem, p)) != std::string::npos; ++p) {
+    ++count;
+  }
+  EXPECT_EQ(count, rows.size());
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+}
+
+// Input that is no CSV, after many blocks of good rows: the batch stops there, named by its row.
+TEST(Apply, MalformedCsvInALaterBlockIsRefusedByItsRow) {
+  const ManyRows f;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0,0,\"o 0\r\n", "строка 6002 правок: кавычка не закрыта до конца ввода"},
+      {"0,0,\"o 0\"x,1\r\n0,1,o 1\r\n",
+       "строка 6002 правок: после закрывающей кавычки ожидается разделитель"},
+      {"0,0," + std::string(1 << 21, '7') + "\r\n", "строка 6002 правок длиннее"},
+  };
+  for (const auto& [tail, message] : cases) {
+    const std::string edits = f.folder.write("edits.csv", ManyRows::raisedX() + tail);
+    const CliResult result = runCli({"apply", f.path, edits});
+    EXPECT_EQ(result.status, 2) << message;
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_EQ(readWholeFile(f.path), f.bytes) << message;
+  }
+}
+
 TEST(Apply, DryRunListsTheChangesAndWritesNothing) {
   const Files f;
   const std::string edits = f.edits(editedExport(f.exported(), 2, 3, "2.5"));
