@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +26,14 @@ namespace {
 
 // A record longer than this is no row of an export; it would only make the buffer grow.
 constexpr std::size_t kLongestRecord = 1 << 20;
-// The bytes of whole records split on one thread at a time: a few hundred rows, small enough
-// that the rows are still in a cache shared with the thread that checks them.
-constexpr std::size_t kBlockBytes = 1 << 16;
-// Threads, and blocks read ahead per thread: more threads do not help, as the checks of the rows
-// in order take longer than the splitting; memory stays that of a few dozen blocks.
-constexpr unsigned kMostThreads = 4;
+// The bytes of whole records split on one thread at a time, and the most records: a thousand
+// rows or so, few enough that the blocks under way stay small, enough that handing them over
+// between the threads costs little.
+constexpr std::size_t kBlockBytes = 1 << 17;
+constexpr std::ptrdiff_t kMostRecords = 2048;
+// Threads, and blocks read ahead per thread: with more, the rows come faster than they are taken
+// in order.
+constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBlocksAheadPerThread = 4;
 
 // Quoted fields, unquoted; a deque so that the views into them stay valid.
@@ -179,8 +182,7 @@ class CsvInput {
       return std::nullopt;
     }
     Block block;
-    const std::optional<std::size_t> cut =
-        m_exhausted && m_bytes.size() <= kBlockBytes ? m_bytes.size() : blockEnd(separator);
+    const std::optional<std::size_t> cut = blockEnd(separator);
     if (!cut) {
       m_stopped = true;
       block.failure = ReadFailure{};
@@ -208,28 +210,43 @@ class CsvInput {
     return got > 0;
   }
 
-  // Where the first kBlockBytes of the buffer, or the records that reach past them, end; more
-  // of the input is read while the first record is not whole. nullopt for a record too long.
+  // Where the first kBlockBytes of the buffer, or the records that reach past them, or the first
+  // kMostRecords records end; more of the input is read while the first record is not whole.
+  // nullopt for a record too long.
   std::optional<std::size_t> blockEnd(char separator) {
     const char* const data = m_bytes.data();
-    // Without a quote every line feed ends a record, so the last one is the cut.
-    if (std::memchr(data, '"', kBlockBytes) == nullptr) {
-      const auto* lineFeed = static_cast<const char*>(::memrchr(data, '\n', kBlockBytes));
-      if (lineFeed != nullptr) {
-        return static_cast<std::size_t>(lineFeed - data) + 1;
+    const std::size_t searched = std::min(kBlockBytes, m_bytes.size());
+    // Without a quote every line feed ends a record.
+    if (std::memchr(data, '"', searched) == nullptr) {
+      if (std::count(data, data + searched, '\n') <= kMostRecords) {
+        if (m_exhausted && m_bytes.size() <= kBlockBytes) {
+          return m_bytes.size();
+        }
+        const auto* lineFeed = static_cast<const char*>(::memrchr(data, '\n', searched));
+        if (lineFeed != nullptr) {
+          return static_cast<std::size_t>(lineFeed - data) + 1;
+        }
+      } else {
+        const char* lineFeed = data;
+        for (std::ptrdiff_t records = 0; records < kMostRecords; ++records) {
+          lineFeed = static_cast<const char*>(std::memchr(
+                         lineFeed, '\n', static_cast<std::size_t>(data + searched - lineFeed))) +
+                     1;
+        }
+        return static_cast<std::size_t>(lineFeed - data);
       }
     }
     std::vector<std::string_view> fields;
     Unquoted unquoted;
     std::size_t at = 0;
-    while (true) {
+    for (std::ptrdiff_t records = 0;;) {
       std::size_t next = at;
       unquoted.clear();
       const std::string_view bytes(m_bytes.data(), m_bytes.size());
       switch (parseRecord(bytes, next, m_exhausted, separator, fields, unquoted)) {
         case RecordEnd::Complete:
           at = next;
-          if (at >= kBlockBytes || at == m_bytes.size()) {
+          if (at >= kBlockBytes || at == m_bytes.size() || ++records == kMostRecords) {
             return at;
           }
           continue;
@@ -296,30 +313,92 @@ std::vector<Column> headerColumns(const std::vector<std::string_view>& header) {
   return columns;
 }
 
-// A block split into records and its value cells read, for the rows to be checked in order.
-// The views point into its own bytes and strings, which stay where they are when it moves.
+// How the rows of the table are made of their records' fields.
+struct RowLayout {
+  std::vector<Column> columns;
+  std::size_t partColumn = 0;
+  std::optional<std::size_t> objectColumn;
+  // A row with a cell for each value column, in column order, and no texts yet.
+  RowEdit empty;
+  bool decimalComma = false;
+};
+
+RowLayout rowLayout(std::vector<Column> columns, const CsvStyle& style) {
+  RowLayout layout{.columns = std::move(columns), .decimalComma = style.decimalComma};
+  for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+    switch (layout.columns[c].role) {
+      case Role::Part:
+        layout.partColumn = c;
+        break;
+      case Role::Object:
+        layout.objectColumn = c;
+        break;
+      case Role::Name:
+        break;
+      case Role::Slot:
+        layout.empty.cells.push_back(
+            {.slot = layout.columns[c].slot,
+             .textStyle = style.decimalComma ? TextStyle::Comma : TextStyle::Point});
+        break;
+    }
+  }
+  return layout;
+}
+
+// "P" or "P/J", from a record's fields.
+void putAddress(const RowLayout& layout, std::span<const std::string_view> fields,
+                std::string& address) {
+  address.assign(fields[layout.partColumn]);
+  if (layout.objectColumn) {
+    address += '/';
+    address += fields[*layout.objectColumn];
+  }
+}
+
+// The row of a record's fields, each value read as its style writes it.
+void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, RowEdit& row) {
+  putAddress(layout, fields, row.address);
+  std::size_t cell = 0;
+  for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+    if (layout.columns[c].role == Role::Name) {
+      row.name = fields[c];
+    } else if (layout.columns[c].role == Role::Slot) {
+      CellEdit& edit = row.cells[cell++];
+      edit.text = fields[c];
+      edit.textValue = readValueText(fields[c], layout.decimalComma);
+    }
+  }
+}
+
+// A block split into records, each row of them checked ahead by the sink, for the rows to be
+// taken in order. The views point into its own bytes and strings, which stay where they are
+// when it moves.
 struct ParsedBlock {
   struct Record {
     std::int64_t index = 0;  // among the block's records
     std::size_t fieldCount = 0;
+    std::size_t firstField = 0;  // in fields, for a record with a field per column
   };
 
   std::vector<char> bytes;
   Unquoted unquoted;
   // The records that are no blank line, in order; those with a field per column put their
-  // fields in `fields` and the values of their value columns in `values`.
+  // fields in `fields`, and are rows.
   std::vector<Record> records;
   std::vector<std::string_view> fields;
-  std::vector<std::optional<float>> values;
+  // The checks of the first checkedRows of its rowCount rows.
+  std::unique_ptr<EditSink::Ahead> ahead;
+  std::size_t rowCount = 0;
+  std::size_t checkedRows = 0;
   std::int64_t recordCount = 0;  // blank lines included
   std::optional<ReadFailure> failure;
   bool end = false;  // the input was read before this block
 };
 
-// Splits block on a worker thread: its bytes hold whole records only, so their end ends the
-// last one.
-ParsedBlock parseBlock(std::optional<Block> block, char separator,
-                       const std::vector<Column>& columns, bool decimalComma) {
+// Splits block on a worker thread and has sink check its rows there: its bytes hold whole
+// records only, so their end ends the last one.
+ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayout& layout,
+                       EditSink& sink) {
   ParsedBlock parsed;
   if (!block) {
     parsed.end = true;
@@ -327,8 +406,11 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator,
   }
   parsed.bytes = std::move(block->bytes);
   parsed.failure = block->failure;
+  parsed.ahead = sink.ahead();
   const std::string_view bytes(parsed.bytes.data(), parsed.bytes.size());
+  const std::size_t columnCount = layout.columns.size();
   std::vector<std::string_view> fields;
+  RowEdit row = layout.empty;
   for (std::size_t at = 0; at < bytes.size(); ++parsed.recordCount) {
     const RecordEnd end = parseRecord(bytes, at, true, separator, fields, parsed.unquoted);
     if (end != RecordEnd::Complete) {
@@ -339,19 +421,21 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator,
       break;
     }
     // A blank line is no row; a spreadsheet may leave one at the end.
-    if (fields.size() != columns.size() && fields.size() == 1 && fields[0].empty()) {
+    if (fields.size() != columnCount && fields.size() == 1 && fields[0].empty()) {
       continue;
     }
-    parsed.records.push_back({parsed.recordCount, fields.size()});
-    if (fields.size() != columns.size()) {
+    parsed.records.push_back({parsed.recordCount, fields.size(), parsed.fields.size()});
+    if (fields.size() != columnCount) {
       continue;
     }
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      parsed.fields.push_back(fields[c]);
-      if (columns[c].role == Role::Slot) {
-        parsed.values.push_back(readValueText(fields[c], decimalComma));
+    parsed.fields.insert(parsed.fields.end(), fields.begin(), fields.end());
+    if (parsed.checkedRows == parsed.rowCount) {
+      fillRow(layout, fields, row);
+      if (parsed.ahead->check(row)) {
+        ++parsed.checkedRows;
       }
     }
+    ++parsed.rowCount;
   }
   return parsed;
 }
@@ -373,87 +457,61 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
   const CsvStyle style = start[4] == ';' ? kRussianStyle : kPointStyle;
   std::vector<std::string_view> fields;
   input.header(fields, style.separator);
-  const std::vector<Column> columns = headerColumns(fields);
 
-  RowEdit row;
-  row.wholeRow = true;
-  std::vector<std::size_t> cellOfColumn(columns.size());
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].role == Role::Slot) {
-      cellOfColumn[c] = row.cells.size();
-      row.cells.push_back({.slot = columns[c].slot,
-                           .textStyle = style.decimalComma ? TextStyle::Comma : TextStyle::Point});
-    }
-  }
+  const RowLayout layout = rowLayout(headerColumns(fields), style);
+  // The rows as they are taken: their checks were made with the block.
+  RowEdit row = layout.empty;
 
-  // Block i is read from the input only after block i - 1, whichever thread splits it.
-  std::mutex reading;
-  std::condition_variable turn;
-  std::size_t blocksRead = 0;
+  // Block i is read from the input only after block i - 1, whichever thread splits it. The
+  // blocks under way are fewer than `ahead`, so each turn has one thread to wake at most.
   const unsigned threads = prefetchThreads(kMostThreads);
+  const std::size_t ahead = threads * kBlocksAheadPerThread;
+  std::mutex reading;
+  std::vector<std::condition_variable> turns(ahead);
+  std::size_t blocksRead = 0;
   OrderedPrefetch<ParsedBlock> blocks(
       SIZE_MAX,
       [&](std::size_t i) {
         std::optional<Block> block;
         {
           std::unique_lock lock(reading);
-          turn.wait(lock, [&] { return blocksRead == i; });
+          turns[i % ahead].wait(lock, [&] { return blocksRead == i; });
           try {
             block = input.nextBlock(style.separator);
           } catch (...) {
             ++blocksRead;
-            turn.notify_all();
+            turns[blocksRead % ahead].notify_one();
             throw;
           }
           ++blocksRead;
         }
-        turn.notify_all();
-        return parseBlock(std::move(block), style.separator, columns, style.decimalComma);
+        turns[(i + 1) % ahead].notify_one();
+        return parseBlock(std::move(block), style.separator, layout, sink);
       },
-      threads, threads * kBlocksAheadPerThread);
+      threads, ahead);
 
   std::int64_t recordsBefore = 1;  // the header
+  const std::size_t columnCount = layout.columns.size();
   for (ParsedBlock block = blocks.take(); !block.end; block = blocks.take()) {
-    std::size_t field = 0;
-    std::size_t value = 0;
+    std::size_t rows = 0;
     for (const ParsedBlock::Record& record : block.records) {
       row.whereNumber = recordsBefore + record.index + 1;
-      if (record.fieldCount != columns.size()) {
+      if (record.fieldCount != columnCount) {
         sink.problem("строка", row.whereNumber,
                      std::to_string(record.fieldCount) + " ячеек, а в заголовке " +
-                         std::to_string(columns.size()));
+                         std::to_string(columnCount));
         continue;
       }
-      std::string_view part;
-      std::string_view object;
-      bool hasObject = false;
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        const std::string_view text = block.fields[field++];
-        switch (columns[c].role) {
-          case Role::Part:
-            part = text;
-            break;
-          case Role::Object:
-            object = text;
-            hasObject = true;
-            break;
-          case Role::Name:
-            row.name = text;
-            break;
-          case Role::Slot: {
-            CellEdit& cell = row.cells[cellOfColumn[c]];
-            cell.text = text;
-            cell.textValue = block.values[value++];
-            break;
-          }
-        }
+      const auto cells = std::span(block.fields).subspan(record.firstField, columnCount);
+      if (rows++ < block.checkedRows) {
+        putAddress(layout, cells, row.address);
+        sink.row(row, block.ahead.get());
+      } else {
+        RowEdit whole = layout.empty;
+        whole.whereNumber = row.whereNumber;
+        fillRow(layout, cells, whole);
+        sink.row(whole, nullptr);
       }
-      row.address.assign(part);
-      if (hasObject) {
-        row.address += '/';
-        row.address += object;
-      }
-      sink.row(row);
     }
     if (block.failure) {
       throw UsageError(

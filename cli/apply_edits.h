@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,14 +43,25 @@ struct RowEdit {
   std::optional<std::string_view> name;
   NameSpelling nameSpelling = NameSpelling::Exported;
   std::vector<CellEdit> cells;
-  // A table row: it names every value of its record it holds, so its address may come once.
-  bool wholeRow = false;
 };
 
 class EditSink {
  public:
+  // The checks of a block of rows made ahead, on a thread of the reader's: check() for each row
+  // of the block in input order, then row() with it for the same rows in the same order. Once
+  // check() returns false it took no more rows; those come to row() without it, whole.
+  class Ahead {
+   public:
+    virtual ~Ahead() = default;
+    [[nodiscard]] virtual bool check(const RowEdit& row) = 0;
+  };
+
   virtual ~EditSink() = default;
-  virtual void row(const RowEdit& row) = 0;
+  // A new Ahead, for one block; callable on any thread while rows arrive.
+  [[nodiscard]] virtual std::unique_ptr<Ahead> ahead() = 0;
+  // The next row in input order. With ahead, the row's checks are taken from it, and only the
+  // row's where, address and cell slots are read; without, the row is checked here.
+  virtual void row(const RowEdit& row, Ahead* ahead) = 0;
   // Something of the input that names no edit it can take; the batch is refused.
   virtual void problem(const char* whereWord, std::int64_t whereNumber,
                        const std::string& message) = 0;

@@ -106,7 +106,7 @@ class ElementReader {
       return;
     }
     row.cells.push_back(std::move(cell));
-    m_sink.row(row);
+    m_sink.row(row, nullptr);
   }
 
   // {"address", "name", COLUMN: {"bits", "text", "value"}, ...}
@@ -115,7 +115,7 @@ class ElementReader {
       problem(number, "ожидается строка таблицы export");
       return;
     }
-    RowEdit row{.whereWord = "элемент", .whereNumber = number, .wholeRow = true};
+    RowEdit row{.whereWord = "элемент", .whereNumber = number};
     if (!addressAndName(number, element, row)) {
       return;
     }
@@ -132,7 +132,7 @@ class ElementReader {
       }
       row.cells.push_back(valueCell(slot, value));
     }
-    m_sink.row(row);
+    m_sink.row(row, nullptr);
   }
 
   // {"old": {"address", "name"}, "slot", "newValue": {"bits", ...}, ...}
@@ -155,7 +155,7 @@ class ElementReader {
       return;
     }
     row.cells.push_back({.slot = *slot, .bits = stringField(*newValue, "bits")});
-    m_sink.row(row);
+    m_sink.row(row, nullptr);
   }
 
   bool addressAndName(std::int64_t number, const Element& element, RowEdit& row) {

@@ -1,5 +1,7 @@
-// Checks each row of an EDITS input against the file as it arrives and gathers the slots
-// whose bits change into one SaveBatch; every problem is kept for the refusal.
+// Checks each row of an EDITS input against the file and gathers the slots whose bits change
+// into one SaveBatch; every problem is kept for the refusal. What a row's checks need of the
+// rows before it (a slot given twice, the batch's order) is done as the rows arrive in order;
+// the rest may be done ahead on the reader's threads, which read the parts through files.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +44,8 @@ class EditResolver : public EditSink {
   EditResolver(const EditResolver&) = delete;
   EditResolver& operator=(const EditResolver&) = delete;
 
-  void row(const RowEdit& row) override;
+  [[nodiscard]] std::unique_ptr<Ahead> ahead() override;
+  void row(const RowEdit& row, Ahead* ahead) override;
   void problem(const char* whereWord, std::int64_t whereNumber,
                const std::string& message) override;
   void notApplied(const std::string& list, std::int64_t count) override;
@@ -58,10 +61,15 @@ class EditResolver : public EditSink {
 
  private:
   struct LoadedPart;
+  class RecentParts;
+  class CheckedRows;
   struct SeenSlots;
 
-  LoadedPart& load(std::int32_t k);
-  void addRecord(const RecordEntry& record);
+  // What can be checked of a row without the rows before it, into checked; on any thread.
+  void check(const RowEdit& row, CheckedRows& checked) const;
+  [[nodiscard]] std::shared_ptr<const LoadedPart> readPart(std::int32_t k) const;
+  void take(const RowEdit& row, CheckedRows& checked);
+  void addRecord(const RecordDigest& digest);
   void rowProblem(const RowEdit& row, const std::string& message);
 
   const std::string& m_path;
@@ -69,7 +77,9 @@ class EditResolver : public EditSink {
   std::int64_t m_fileLength;
   FileSystem& m_files;
   ChangeListener* m_listener;
-  std::unique_ptr<LoadedPart> m_loaded;
+  std::unique_ptr<RecentParts> m_recent;
+  // The checks of a row that comes without them.
+  std::unique_ptr<CheckedRows> m_here;
   std::vector<SeenSlots> m_seen;
   std::vector<bool> m_partInBatch;
   SaveBatch m_batch;

@@ -40,4 +40,16 @@ std::string exportedName(std::string_view nameBytes) {
   return text;
 }
 
+bool isExportedName(std::string_view nameBytes, std::string_view text) {
+  const std::array<std::string, 256>& texts = byteTexts();
+  for (const char c : nameBytes) {
+    const std::string& byteText = texts[static_cast<unsigned char>(c)];
+    if (!text.starts_with(byteText)) {
+      return false;
+    }
+    text.remove_prefix(byteText.size());
+  }
+  return text.empty();
+}
+
 }  // namespace zelmora::cli

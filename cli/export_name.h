@@ -12,4 +12,7 @@ namespace zelmora::cli {
 // zero byte and what follows it included, so two names are equal exactly when their texts are.
 [[nodiscard]] std::string exportedName(std::string_view nameBytes);
 
+// Whether text is exportedName(nameBytes), without making it: apply compares a name per row.
+[[nodiscard]] bool isExportedName(std::string_view nameBytes, std::string_view text);
+
 }  // namespace zelmora::cli
