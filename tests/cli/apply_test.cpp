@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "model/cache_error.h"
+#include "model/file_system.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
@@ -352,6 +355,43 @@ TEST(Apply, ProblemsInEveryBlockRefuseTheBatchInInputOrder) {
     ++count;
   }
   EXPECT_EQ(count, rows.size());
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+}
+
+// The real file system, whose opens after the first `allowed` fail, on whichever thread.
+class OpensRunOut : public FileSystem {
+ public:
+  explicit OpensRunOut(int allowed) : m_allowed(allowed) {}
+  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
+    if (m_opens++ >= m_allowed) {
+      throw CacheError::cannotOpen(path, "открытий больше нет");
+    }
+    return FileSystem::system().open(path, mode);
+  }
+
+ private:
+  const int m_allowed;
+  std::atomic<int> m_opens{0};
+};
+
+// The open of the file takes three openings; every part read after them fails, and each row of
+// the part says so, not only the first.
+TEST(Apply, EveryRowOfAPartThatDoesNotReadTellsIt) {
+  const Files f;
+  std::string edits = f.exported();
+  for (int line = 1; line <= 4; ++line) {
+    edits = editedExport(edits, line, 3, "7");
+  }
+  OpensRunOut files(3);
+
+  const CliResult result = runCliHere({"apply", f.path, f.edits(edits)}, files);
+
+  EXPECT_EQ(result.status, 2);
+  for (const std::string row :
+       {"строка 2: 0/0", "строка 3: 0/1", "строка 4: 1/0", "строка 5: 1/1"}) {
+    EXPECT_NE(result.err.find(row + ": часть не читается"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(result.err.find("нет: объектов"), std::string::npos) << result.err;
   EXPECT_EQ(readWholeFile(f.path), f.bytes);
 }
 
