@@ -1,6 +1,7 @@
-// The export's CSV read back in blocks of whole records: each block is split into cells and its
-// values read on a worker thread, a few blocks ahead of the rows the sink takes in input order,
-// so a table of millions of rows is read in the memory of a few blocks.
+// The export's CSV read back in blocks of whole records: each block is split into cells, its
+// values read and its rows checked by the sink on a worker thread, a few blocks ahead of the
+// rows the sink takes in input order, so a table of millions of rows is read in the memory of a
+// few blocks.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -31,8 +32,8 @@ constexpr std::size_t kLongestRecord = 1 << 20;
 // between the threads costs little.
 constexpr std::size_t kBlockBytes = 1 << 17;
 constexpr std::ptrdiff_t kMostRecords = 2048;
-// Threads, and blocks read ahead per thread: with more, the rows come faster than they are taken
-// in order.
+// Threads, and blocks read ahead per thread: with more, the rows are checked faster than they
+// are taken in order.
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBlocksAheadPerThread = 4;
 

@@ -180,7 +180,7 @@ std::string quoted(std::string_view text) {
 
 // The new bits of a cell into bits: those of the one spelling that differs from the file, or
 // the file's when none does. False, with the problem, when a spelling does not read or two that
-// differ disagree. (An optional result was returned through memory, a stall per cell.)
+// differ disagree. Not an optional result: that came back through memory, a stall on each cell.
 bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
              std::string& problem) {
   std::optional<std::uint32_t> changed;
