@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -92,11 +93,20 @@ const Files& files() {
   return made;
 }
 
-// A fresh copy of the cache for each apply, so every run changes every X.
+// A fresh copy of the cache for each apply, so every run changes every X; flushed to the disk,
+// as a user's file is, so that neither side pays for writing the copy back.
 std::string freshCopy(const std::string& name) {
   const std::string copy = (files().folder / name).string();
   std::filesystem::copy_file(files().cache, copy,
                              std::filesystem::copy_options::overwrite_existing);
+  const int descriptor = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool flushed = descriptor >= 0 && ::fsync(descriptor) == 0;
+  if (descriptor >= 0) {
+    ::close(descriptor);
+  }
+  if (!flushed) {
+    throw std::runtime_error("cannot flush " + copy);
+  }
   return copy;
 }
 
