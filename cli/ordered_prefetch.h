@@ -2,6 +2,8 @@
 // of both files while it compares the current one, holding at most `ahead` results.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -15,9 +17,15 @@
 
 namespace zelmora::cli {
 
-// The threads a prefetch starts: as many as the machine has, at most `most`.
+// The threads a prefetch starts: as many as the cores the process may run on (a container or
+// taskset may allow fewer than the machine has), at most `most`.
 inline unsigned prefetchThreads(unsigned most) {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(static_cast<unsigned>(std::max(cores, 1)), 1u, most);
 }
 
 template <typename T>

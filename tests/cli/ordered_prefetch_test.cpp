@@ -1,7 +1,9 @@
 #include "cli/ordered_prefetch.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -63,6 +65,27 @@ TEST(OrderedPrefetch, RethrowsAFailureAtItsIndexAndStopsCleanlyAfterIt) {
   }
   EXPECT_THROW(static_cast<void>(prefetch.take()), std::runtime_error);
   // The destructor stops the threads that still wait for room.
+}
+
+// A process held to fewer cores than the machine has, as a container or taskset holds it,
+// starts a thread per core it may use.
+TEST(PrefetchThreads, AreAsManyAsTheCoresTheProcessMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  std::size_t first = 0;
+  while (!CPU_ISSET(first, &before)) {
+    ++first;
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned onOne = cli::prefetchThreads(8);
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+
+  EXPECT_EQ(onOne, 1u);
+  EXPECT_EQ(cli::prefetchThreads(8), std::min(8u, static_cast<unsigned>(CPU_COUNT(&before))));
+  EXPECT_EQ(cli::prefetchThreads(1), 1u);
 }
 
 }  // namespace
