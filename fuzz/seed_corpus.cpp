@@ -1,14 +1,19 @@
-// Writes the fuzzers' seed inputs, made by our own test-file builder and value formatter:
-// fuzz-seeds <folder> fills <folder>/model and <folder>/value-text.
+// Writes the fuzzers' seed inputs, made by our own test-file builder, value formatter and
+// exports: fuzz-seeds <folder> fills <folder>/model, <folder>/value-text and
+// <folder>/apply-edits.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/cli_app.h"
+#include "fuzz/apply_cache.h"
 #include "tests/properties/damaged_files.h"
 #include "text/value_text.h"
 
@@ -49,6 +54,32 @@ std::vector<std::string> valueTexts() {
   return texts;
 }
 
+// The exports of the file apply-edits applies to, in every table and style, and a list of edits.
+std::vector<std::string> editsTexts(const std::filesystem::path& scratch) {
+  const std::string path = (scratch / "apply-cache.bin").string();
+  {
+    const std::string bytes = zelmora::fuzz::applyCacheBytes();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<std::string> texts;
+  for (const std::vector<const char*>& style : std::vector<std::vector<const char*>>{
+           {}, {"--ru"}, {"--format", "json"}, {"--table", "parts"}}) {
+    std::vector<const char*> argv = {"zelmora-cli", "export", path.c_str()};
+    argv.insert(argv.end(), style.begin(), style.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    if (zelmora::cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err) != 0) {
+      throw std::runtime_error("export failed: " + err.str());
+    }
+    texts.push_back(out.str());
+  }
+  std::filesystem::remove(path);
+  texts.emplace_back(R"([{"address": "0/1", "name": "house \"1\"", "slot": 0, "text": "-1,5"},)"
+                     R"( {"address": "1", "slot": 3, "bits": "7fc00001"}])");
+  return texts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,8 +90,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = argv[1];
   const std::filesystem::path model = root / "model";
   const std::filesystem::path text = root / "value-text";
+  const std::filesystem::path edits = root / "apply-edits";
   std::filesystem::create_directories(model);
   std::filesystem::create_directories(text);
+  std::filesystem::create_directories(edits);
 
   const std::vector<zelmora::test::DamagedFile> files = zelmora::test::damagedFiles();
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -70,6 +103,11 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     writeSeed(text, i, texts[i]);
   }
-  std::printf("%zu model seeds, %zu value-text seeds\n", files.size(), texts.size());
+  const std::vector<std::string> editsSeeds = editsTexts(root);
+  for (std::size_t i = 0; i < editsSeeds.size(); ++i) {
+    writeSeed(edits, i, editsSeeds[i]);
+  }
+  std::printf("%zu model seeds, %zu value-text seeds, %zu apply-edits seeds\n", files.size(),
+              texts.size(), editsSeeds.size());
   return 0;
 }
