@@ -77,7 +77,7 @@ TEST(ObjectSelection, NamesTheStepThatFailed) {
   const ObjectEntry object = selectPart(path, opened.table, 0).objects.at(0);
 
   for (const auto& [call, step] : {std::pair{FailingFileSystem::Call::Open, ReadStep::Open},
-                                  std::pair{FailingFileSystem::Call::Read, ReadStep::Values}}) {
+                                   std::pair{FailingFileSystem::Call::Read, ReadStep::Values}}) {
     FailingFileSystem fileSystem;
     fileSystem.failCall(call, 0);
     try {
