@@ -5,10 +5,11 @@
 #include <span>
 
 #include "actions/slot_save.h"
+#include "batch/input_error.h"
+#include "batch/json_values.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/help_formatter.h"
-#include "cli/json_values.h"
 #include "cli/reported_error.h"
 #include "cli/standard_output.h"
 #include "cli/usage_error.h"
@@ -68,6 +69,8 @@ std::optional<int> parse(CLI::App& app, int argc, const char* const* argv, std::
     err << "zelmora-cli: " << parseErrorMessage(error) << '\n';
   } catch (const UsageError& error) {
     err << "zelmora-cli: " << error.what() << '\n';
+  } catch (const InputError& error) {
+    err << "zelmora-cli: " << error.what() << '\n';
   }
   err << "Справка: zelmora-cli --help\n";
   return kExitUsage;
@@ -92,6 +95,10 @@ int run(const Invocation& invocation, std::ostream& out, std::ostream& err, File
     return invocation.doneStatus;
   } catch (const UsageError& error) {
     // A refusal may have written its report, as apply's with --json.
+    out.flush();
+    err << "zelmora-cli: " << error.what() << '\n';
+    return kExitUsage;
+  } catch (const InputError& error) {
     out.flush();
     err << "zelmora-cli: " << error.what() << '\n';
     return kExitUsage;

@@ -1,8 +1,8 @@
 // How a command plugs into the tool. addXCommand(app, invocation) adds the subcommand with
 // addCommand, declares its arguments with addArgument (texts, kept as typed), and in the
 // subcommand's callback leaves its work in invocation.run. The work reads the file through
-// context.files, parses part and object numbers with cli/address.h, writes its result to
-// context.out (JSON through cli/json_stream.h when context.json), and throws to fail:
+// context.files, parses part and object numbers with batch/address.h, writes its result to
+// context.out (JSON through batch/json_writer.h when context.json), and throws to fail:
 // UsageError (exit 2), CacheError or RecordChanged (exit 1; runCli prints the error, as the
 // {"error": ...} object with --json). A failed write to context.out throws
 // std::ios_base::failure, which stops the work; runCli reports it on stderr, exit 1. A command

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "cli/slot_difference.h"
+#include "batch/diff/slot_difference.h"
 #include "cli/text_table.h"
 #include "text/slot_names.h"
 #include "text/value_text.h"

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "cli/diff_report.h"
+#include "batch/diff/diff_report.h"
 
 namespace zelmora::cli {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/bits_text.h"
+#include "batch/bits_text.h"
 #include "cli/text_table.h"
 #include "model/display_name.h"
 #include "text/slot_captions.h"

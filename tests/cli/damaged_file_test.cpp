@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "cli/json_stream.h"
+#include "batch/json_writer.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
@@ -102,7 +102,7 @@ TEST_P(DamagedFile, IsTheCommandsErrorWithItsKind) {
   // stderr has the path's bytes as they are; the JSON text has U+FFFD for those that are no
   // UTF-8.
   const std::string message = document["error"]["message"].get<std::string>();
-  EXPECT_EQ(cli::validUtf8(text.err), "zelmora-cli: " + message + "\n");
+  EXPECT_EQ(validUtf8(text.err), "zelmora-cli: " + message + "\n");
   EXPECT_EQ(message.find("\xEF\xBF\xBD") != std::string::npos,
             damage.what.find("cp1251") != std::string::npos)
       << message;

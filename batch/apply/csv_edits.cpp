@@ -1,0 +1,525 @@
+// The export's CSV read back in blocks of whole records: each block is split into cells, its
+// values read and its rows checked by the sink on a worker thread, a few blocks ahead of the
+// rows the sink takes in input order, so a table of millions of rows is read in the memory of a
+// few blocks.
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/apply/edit_readers.h"
+#include "batch/export/table_format.h"
+#include "batch/input_error.h"
+#include "batch/ordered_prefetch.h"
+#include "model/format.h"
+#include "text/slot_names.h"
+
+namespace zelmora {
+namespace {
+
+// A record longer than this is no row of an export; it would only make the buffer grow.
+constexpr std::size_t kLongestRecord = 1 << 20;
+// The bytes of whole records split on one thread at a time, and the most records: a thousand
+// rows or so, few enough that the blocks under way stay small, enough that handing them over
+// between the threads costs little.
+constexpr std::size_t kBlockBytes = 1 << 17;
+constexpr std::ptrdiff_t kMostRecords = 2048;
+// Threads, and blocks read ahead per thread: with more, the rows are checked faster than they
+// are taken in order.
+constexpr unsigned kMostThreads = 8;
+constexpr std::size_t kBlocksAheadPerThread = 4;
+
+// Quoted fields, unquoted; a deque so that the views into them stay valid.
+using Unquoted = std::deque<std::string>;
+
+enum class RecordEnd { Complete, Incomplete, Malformed };
+
+// Reads the RFC 4180 record at `at` of bytes into fields (views into bytes, or into strings
+// added to unquoted) and moves `at` past it. Incomplete when bytes end before the record does,
+// unless atEnd, when their end ends it; a quote left open is Incomplete even then. Malformed
+// when a closing quote is followed by something else than the separator or a line end.
+RecordEnd parseRecord(std::string_view bytes, std::size_t& at, bool atEnd, char separator,
+                      std::vector<std::string_view>& fields, Unquoted& unquoted) {
+  fields.clear();
+  const char* const data = bytes.data();
+  const std::size_t end = bytes.size();
+  std::size_t next = at;
+  while (true) {
+    if (next < end && data[next] == '"') {
+      std::string& text = unquoted.emplace_back();
+      ++next;
+      while (true) {
+        if (next >= end) {
+          return RecordEnd::Incomplete;
+        }
+        if (data[next] == '"') {
+          if (next + 1 >= end && !atEnd) {
+            return RecordEnd::Incomplete;
+          }
+          if (next + 1 < end && data[next + 1] == '"') {
+            text += '"';
+            next += 2;
+            continue;
+          }
+          ++next;
+          break;
+        }
+        text += data[next++];
+      }
+      fields.emplace_back(text);
+    } else {
+      const std::size_t start = next;
+      while (next < end && data[next] != separator && data[next] != '\n' && data[next] != '\r') {
+        ++next;
+      }
+      fields.emplace_back(data + start, next - start);
+    }
+    if (next >= end) {
+      if (!atEnd) {
+        return RecordEnd::Incomplete;
+      }
+      at = next;
+      return RecordEnd::Complete;
+    }
+    if (data[next] == separator) {
+      ++next;
+      continue;
+    }
+    if (data[next] == '\r') {
+      if (next + 1 >= end && !atEnd) {
+        return RecordEnd::Incomplete;
+      }
+      if (next + 1 < end && data[next + 1] == '\n') {
+        ++next;
+      }
+    } else if (data[next] != '\n') {
+      return RecordEnd::Malformed;
+    }
+    at = next + 1;
+    return RecordEnd::Complete;
+  }
+}
+
+// What ends the reading of the input, at the record that follows `recordsBefore` whole ones.
+struct ReadFailure {
+  enum class Kind { TooLong, QuoteOpen, AfterQuote } kind = Kind::TooLong;
+  std::int64_t recordsBefore = 0;
+};
+
+std::string failureMessage(ReadFailure::Kind kind, std::int64_t line) {
+  const std::string where = "строка " + std::to_string(line) + " правок";
+  switch (kind) {
+    case ReadFailure::Kind::TooLong:
+      return where + " длиннее " + std::to_string(kLongestRecord) + " байт";
+    case ReadFailure::Kind::QuoteOpen:
+      return where + ": кавычка не закрыта до конца ввода";
+    case ReadFailure::Kind::AfterQuote:
+      break;
+  }
+  return where + ": после закрывающей кавычки ожидается разделитель";
+}
+
+// Whole records of the input, one block after another; the last block is what is left at the
+// end of the input.
+struct Block {
+  std::vector<char> bytes;
+  std::optional<ReadFailure> failure;  // a record too long to be a row, after the bytes
+};
+
+class CsvInput {
+ public:
+  explicit CsvInput(std::istream& in) : m_in(in) {}
+
+  // The bytes at the start of the input, for telling the style; fewer at its end.
+  std::string_view peek(std::size_t count) {
+    while (m_bytes.size() - m_begin < count && fill(kBlockBytes)) {
+    }
+    return {m_bytes.data() + m_begin, std::min(count, m_bytes.size() - m_begin)};
+  }
+  void skip(std::size_t count) { m_begin += count; }
+
+  // The header: its fields, valid until the next call. Throws InputError as a block tells it.
+  void header(std::vector<std::string_view>& fields, char separator) {
+    while (true) {
+      std::size_t at = m_begin;
+      m_unquoted.clear();
+      const std::string_view bytes(m_bytes.data(), m_bytes.size());
+      const RecordEnd end = parseRecord(bytes, at, m_exhausted, separator, fields, m_unquoted);
+      if (end == RecordEnd::Complete) {
+        m_begin = at;
+        return;
+      }
+      if (end == RecordEnd::Malformed) {
+        throw InputError(failureMessage(ReadFailure::Kind::AfterQuote, 1));
+      }
+      if (m_bytes.size() - m_begin > kLongestRecord) {
+        throw InputError(failureMessage(ReadFailure::Kind::TooLong, 1));
+      }
+      if (m_exhausted) {
+        throw InputError(failureMessage(ReadFailure::Kind::QuoteOpen, 1));
+      }
+      fill(kBlockBytes);
+    }
+  }
+
+  // The next block of whole records, about kBlockBytes long; nullopt once the input is read or
+  // a block told a failure.
+  std::optional<Block> nextBlock(char separator) {
+    if (m_begin > 0) {
+      m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_begin));
+      m_begin = 0;
+    }
+    while (m_bytes.size() < kBlockBytes && fill(kBlockBytes)) {
+    }
+    if (m_bytes.empty() || m_stopped) {
+      return std::nullopt;
+    }
+    Block block;
+    const std::optional<std::size_t> cut = blockEnd(separator);
+    if (!cut) {
+      m_stopped = true;
+      block.failure = ReadFailure{};
+      return block;
+    }
+    std::vector<char> rest(m_bytes.begin() + static_cast<std::ptrdiff_t>(*cut), m_bytes.end());
+    m_bytes.resize(*cut);
+    block.bytes = std::move(m_bytes);
+    m_bytes = std::move(rest);
+    return block;
+  }
+
+ private:
+  // Reads up to count more bytes; false when the input had nothing more.
+  bool fill(std::size_t count) {
+    if (m_exhausted) {
+      return false;
+    }
+    const std::size_t had = m_bytes.size();
+    m_bytes.resize(had + count);
+    m_in.read(m_bytes.data() + had, static_cast<std::streamsize>(count));
+    const auto got = static_cast<std::size_t>(m_in.gcount());
+    m_bytes.resize(had + got);
+    m_exhausted = got < count;
+    return got > 0;
+  }
+
+  // Where the first kBlockBytes of the buffer, or the records that reach past them, or the first
+  // kMostRecords records end; more of the input is read while the first record is not whole.
+  // nullopt for a record too long.
+  std::optional<std::size_t> blockEnd(char separator) {
+    const char* const data = m_bytes.data();
+    const std::size_t searched = std::min(kBlockBytes, m_bytes.size());
+    // Without a quote every line feed ends a record.
+    if (std::memchr(data, '"', searched) == nullptr) {
+      if (std::count(data, data + searched, '\n') <= kMostRecords) {
+        if (m_exhausted && m_bytes.size() <= kBlockBytes) {
+          return m_bytes.size();
+        }
+        const auto* lineFeed = static_cast<const char*>(::memrchr(data, '\n', searched));
+        if (lineFeed != nullptr) {
+          return static_cast<std::size_t>(lineFeed - data) + 1;
+        }
+      } else {
+        const char* lineFeed = data;
+        for (std::ptrdiff_t records = 0; records < kMostRecords; ++records) {
+          lineFeed = static_cast<const char*>(std::memchr(
+                         lineFeed, '\n', static_cast<std::size_t>(data + searched - lineFeed))) +
+                     1;
+        }
+        return static_cast<std::size_t>(lineFeed - data);
+      }
+    }
+    std::vector<std::string_view> fields;
+    Unquoted unquoted;
+    std::size_t at = 0;
+    for (std::ptrdiff_t records = 0;;) {
+      std::size_t next = at;
+      unquoted.clear();
+      const std::string_view bytes(m_bytes.data(), m_bytes.size());
+      switch (parseRecord(bytes, next, m_exhausted, separator, fields, unquoted)) {
+        case RecordEnd::Complete:
+          at = next;
+          if (at >= kBlockBytes || at == m_bytes.size() || ++records == kMostRecords) {
+            return at;
+          }
+          continue;
+        case RecordEnd::Malformed:
+          // The block's own reading stops there and tells it.
+          return m_bytes.size();
+        case RecordEnd::Incomplete:
+          break;
+      }
+      if (at > 0) {
+        return at;
+      }
+      if (m_exhausted) {
+        // A quote left open to the end of the input: the block's own reading tells it.
+        return m_bytes.size();
+      }
+      if (m_bytes.size() > kLongestRecord) {
+        return std::nullopt;
+      }
+      fill(kBlockBytes);
+    }
+  }
+
+  std::istream& m_in;
+  std::vector<char> m_bytes;
+  std::size_t m_begin = 0;
+  bool m_exhausted = false;
+  bool m_stopped = false;
+  Unquoted m_unquoted;
+};
+
+enum class Role { Part, Object, Name, Slot };
+
+struct Column {
+  Role role = Role::Slot;
+  int slot = 0;
+};
+
+std::vector<Column> headerColumns(const std::vector<std::string_view>& header) {
+  std::map<std::string, Column, std::less<>> known = {
+      {"part", {Role::Part}}, {"object", {Role::Object}}, {"name", {Role::Name}}};
+  const bool objects = std::find(header.begin(), header.end(), "object") != header.end();
+  const int count = objects ? format::kObjectValueCount : format::kPartValueCount;
+  for (int slot = 0; slot < count; ++slot) {
+    known[objects ? objectSlotName(slot) : partSlotName(slot)] = {Role::Slot, slot};
+  }
+  std::vector<Column> columns;
+  for (const std::string_view name : header) {
+    const auto found = known.find(name);
+    if (found == known.end()) {
+      throw InputError("в заголовке правок неизвестный столбец «" + std::string(name) +
+                       "»: ожидаются столбцы таблицы export");
+    }
+    columns.push_back(found->second);
+    known.erase(found);
+  }
+  for (const Role required : {Role::Part, Role::Name}) {
+    if (std::none_of(columns.begin(), columns.end(),
+                     [required](const Column& c) { return c.role == required; })) {
+      throw InputError(std::string("в заголовке правок нет столбца «") +
+                       (required == Role::Part ? "part" : "name") + "»");
+    }
+  }
+  return columns;
+}
+
+// How the rows of the table are made of their records' fields.
+struct RowLayout {
+  std::vector<Column> columns;
+  std::size_t partColumn = 0;
+  std::optional<std::size_t> objectColumn;
+  // A row with a cell for each value column, in column order, and no texts yet.
+  RowEdit empty;
+  bool decimalComma = false;
+};
+
+RowLayout rowLayout(std::vector<Column> columns, const CsvStyle& style) {
+  RowLayout layout{.columns = std::move(columns), .decimalComma = style.decimalComma};
+  for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+    switch (layout.columns[c].role) {
+      case Role::Part:
+        layout.partColumn = c;
+        break;
+      case Role::Object:
+        layout.objectColumn = c;
+        break;
+      case Role::Name:
+        break;
+      case Role::Slot:
+        layout.empty.cells.push_back(
+            {.slot = layout.columns[c].slot,
+             .textStyle = style.decimalComma ? TextStyle::Comma : TextStyle::Point});
+        break;
+    }
+  }
+  return layout;
+}
+
+// "P" or "P/J", from a record's fields.
+void putAddress(const RowLayout& layout, std::span<const std::string_view> fields,
+                std::string& address) {
+  address.assign(fields[layout.partColumn]);
+  if (layout.objectColumn) {
+    address += '/';
+    address += fields[*layout.objectColumn];
+  }
+}
+
+// The row of a record's fields, each value read as its style writes it.
+void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, RowEdit& row) {
+  putAddress(layout, fields, row.address);
+  std::size_t cell = 0;
+  for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+    if (layout.columns[c].role == Role::Name) {
+      row.name = fields[c];
+    } else if (layout.columns[c].role == Role::Slot) {
+      CellEdit& edit = row.cells[cell++];
+      edit.text = fields[c];
+      edit.textValue = readValueText(fields[c], layout.decimalComma);
+    }
+  }
+}
+
+// A block split into records, each row of them checked ahead by the sink, for the rows to be
+// taken in order. The views point into its own bytes and strings, which stay where they are
+// when it moves.
+struct ParsedBlock {
+  struct Record {
+    std::int64_t index = 0;  // among the block's records
+    std::size_t fieldCount = 0;
+    std::size_t firstField = 0;  // in fields, for a record with a field per column
+  };
+
+  std::vector<char> bytes;
+  Unquoted unquoted;
+  // The records that are no blank line, in order; those with a field per column put their
+  // fields in `fields`, and are rows.
+  std::vector<Record> records;
+  std::vector<std::string_view> fields;
+  // The checks of the first checkedRows of its rowCount rows.
+  std::unique_ptr<EditSink::Ahead> ahead;
+  std::size_t rowCount = 0;
+  std::size_t checkedRows = 0;
+  std::int64_t recordCount = 0;  // blank lines included
+  std::optional<ReadFailure> failure;
+  bool end = false;  // the input was read before this block
+};
+
+// Splits block on a worker thread and has sink check its rows there: its bytes hold whole
+// records only, so their end ends the last one.
+ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayout& layout,
+                       EditSink& sink) {
+  ParsedBlock parsed;
+  if (!block) {
+    parsed.end = true;
+    return parsed;
+  }
+  parsed.bytes = std::move(block->bytes);
+  parsed.failure = block->failure;
+  parsed.ahead = sink.ahead();
+  const std::string_view bytes(parsed.bytes.data(), parsed.bytes.size());
+  const std::size_t columnCount = layout.columns.size();
+  std::vector<std::string_view> fields;
+  RowEdit row = layout.empty;
+  for (std::size_t at = 0; at < bytes.size(); ++parsed.recordCount) {
+    const RecordEnd end = parseRecord(bytes, at, true, separator, fields, parsed.unquoted);
+    if (end != RecordEnd::Complete) {
+      parsed.failure =
+          ReadFailure{.kind = end == RecordEnd::Malformed ? ReadFailure::Kind::AfterQuote
+                                                          : ReadFailure::Kind::QuoteOpen,
+                      .recordsBefore = parsed.recordCount};
+      break;
+    }
+    // A blank line is no row; a spreadsheet may leave one at the end.
+    if (fields.size() != columnCount && fields.size() == 1 && fields[0].empty()) {
+      continue;
+    }
+    parsed.records.push_back({parsed.recordCount, fields.size(), parsed.fields.size()});
+    if (fields.size() != columnCount) {
+      continue;
+    }
+    parsed.fields.insert(parsed.fields.end(), fields.begin(), fields.end());
+    if (parsed.checkedRows == parsed.rowCount) {
+      fillRow(layout, fields, row);
+      if (parsed.ahead->check(row)) {
+        ++parsed.checkedRows;
+      }
+    }
+    ++parsed.rowCount;
+  }
+  return parsed;
+}
+
+}  // namespace
+
+void readCsvEdits(std::istream& in, EditSink& sink) {
+  CsvInput input(in);
+  // A spreadsheet may begin its UTF-8 with a byte order mark.
+  if (input.peek(3) == "\xEF\xBB\xBF") {
+    input.skip(3);
+  }
+  const std::string_view start = input.peek(5);
+  if (start.size() < 5 || start.substr(0, 4) != "part" || (start[4] != ',' && start[4] != ';')) {
+    throw InputError(
+        "правки не похожи ни на таблицу export (первая строка «part,...» или «part;...»), "
+        "ни на документ JSON");
+  }
+  const CsvStyle style = start[4] == ';' ? kRussianStyle : kPointStyle;
+  std::vector<std::string_view> fields;
+  input.header(fields, style.separator);
+
+  const RowLayout layout = rowLayout(headerColumns(fields), style);
+  // The rows as they are taken: their checks were made with the block.
+  RowEdit row = layout.empty;
+
+  // Block i is read from the input only after block i - 1, whichever thread splits it. The
+  // blocks under way are fewer than `ahead`, so each turn has one thread to wake at most.
+  const unsigned threads = prefetchThreads(kMostThreads);
+  const std::size_t ahead = threads * kBlocksAheadPerThread;
+  std::mutex reading;
+  std::vector<std::condition_variable> turns(ahead);
+  std::size_t blocksRead = 0;
+  OrderedPrefetch<ParsedBlock> blocks(
+      SIZE_MAX,
+      [&](std::size_t i) {
+        std::optional<Block> block;
+        {
+          std::unique_lock lock(reading);
+          turns[i % ahead].wait(lock, [&] { return blocksRead == i; });
+          try {
+            block = input.nextBlock(style.separator);
+          } catch (...) {
+            ++blocksRead;
+            turns[blocksRead % ahead].notify_one();
+            throw;
+          }
+          ++blocksRead;
+        }
+        turns[(i + 1) % ahead].notify_one();
+        return parseBlock(std::move(block), style.separator, layout, sink);
+      },
+      threads, ahead);
+
+  std::int64_t recordsBefore = 1;  // the header
+  const std::size_t columnCount = layout.columns.size();
+  for (ParsedBlock block = blocks.take(); !block.end; block = blocks.take()) {
+    std::size_t rows = 0;
+    for (const ParsedBlock::Record& record : block.records) {
+      row.whereNumber = recordsBefore + record.index + 1;
+      if (record.fieldCount != columnCount) {
+        sink.problem("строка", row.whereNumber,
+                     std::to_string(record.fieldCount) + " ячеек, а в заголовке " +
+                         std::to_string(columnCount));
+        continue;
+      }
+      const auto cells = std::span(block.fields).subspan(record.firstField, columnCount);
+      if (rows++ < block.checkedRows) {
+        putAddress(layout, cells, row.address);
+        sink.row(row, block.ahead.get());
+      } else {
+        RowEdit whole = layout.empty;
+        whole.whereNumber = row.whereNumber;
+        fillRow(layout, cells, whole);
+        sink.row(whole, nullptr);
+      }
+    }
+    if (block.failure) {
+      throw InputError(
+          failureMessage(block.failure->kind, recordsBefore + block.failure->recordsBefore + 1));
+    }
+    recordsBefore += block.recordCount;
+  }
+}
+
+}  // namespace zelmora

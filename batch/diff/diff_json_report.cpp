@@ -1,0 +1,158 @@
+#include "batch/diff/diff_json_report.h"
+
+#include <string_view>
+
+#include "batch/diff/slot_difference.h"
+#include "batch/json_values.h"
+#include "batch/json_writer.h"
+#include "batch/spool.h"
+#include "text/slot_names.h"
+
+namespace zelmora {
+namespace {
+
+// A list that follows "changed": its own array, spooled until the document reaches it.
+struct SpooledList {
+  SpooledList() : stream(&spool), json(stream) {
+    // The spool's failure, or that of out once released, reaches the report's caller.
+    stream.exceptions(std::ios::badbit);
+    json.beginArray();
+  }
+  Spool spool;
+  std::ostream stream;
+  JsonWriter json;
+};
+
+void recordMembers(JsonWriter& json, const RecordRef& record) {
+  json.key("address").string(addressText(record.address));
+  json.key("name").string(record.name);
+}
+
+void writeRecord(JsonWriter& json, const RecordRef& record) {
+  json.beginObject();
+  recordMembers(json, record);
+  json.endObject();
+}
+
+void writePair(JsonWriter& json, const RecordPair& records) {
+  json.key("old");
+  writeRecord(json, records.oldRecord);
+  json.key("new");
+  writeRecord(json, records.newRecord);
+}
+
+void writeValue(JsonWriter& json, std::string_view key, float value) {
+  json.key(key).beginObject();
+  writeValueFields(json, value);
+  json.endObject();
+}
+
+void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& counts,
+                 bool withFailed) {
+  json.key(key).beginObject();
+  json.key("changed").number(counts.changed);
+  json.key("added").number(counts.added);
+  json.key("removed").number(counts.removed);
+  json.key("renamed").number(counts.renamed);
+  if (withFailed) {
+    json.key("failed").number(counts.failed);
+  }
+  json.endObject();
+}
+
+}  // namespace
+
+struct DiffJsonReport::Streams {
+  explicit Streams(std::ostream& to) : out(to), json(to) {}
+  std::ostream& out;
+  JsonWriter json;
+  SpooledList renamed;
+  SpooledList added;
+  SpooledList removed;
+  SpooledList failed;
+};
+
+DiffJsonReport::DiffJsonReport(std::ostream& out, std::string oldPath, std::string newPath)
+    : m_streams(std::make_unique<Streams>(out)),
+      m_oldPath(std::move(oldPath)),
+      m_newPath(std::move(newPath)) {}
+
+DiffJsonReport::~DiffJsonReport() = default;
+
+void DiffJsonReport::begin() {
+  m_streams->json.beginObject()
+      .key("old")
+      .string(m_oldPath)
+      .key("new")
+      .string(m_newPath)
+      .key("changed")
+      .beginArray();
+}
+
+void DiffJsonReport::partPair(const RecordPair&) {}
+
+void DiffJsonReport::changed(const RecordPair& records, const SlotChange& change) {
+  JsonWriter& json = m_streams->json;
+  json.beginObject();
+  writePair(json, records);
+  json.key("slot").number(change.slot);
+  json.key("meaning").string(records.oldRecord.isPart() ? partSlotName(change.slot)
+                                                        : objectSlotName(change.slot));
+  writeValue(json, "oldValue", change.oldValue);
+  writeValue(json, "newValue", change.newValue);
+  json.key("difference");
+  if (const auto difference = numericDifference(change.oldValue, change.newValue)) {
+    json.doubleValue(*difference);
+  } else {
+    json.null();
+  }
+  json.endObject();
+}
+
+void DiffJsonReport::renamed(const RecordPair& records) {
+  JsonWriter& json = m_streams->renamed.json;
+  json.beginObject();
+  writePair(json, records);
+  json.endObject();
+}
+
+void DiffJsonReport::added(const RecordRef& record) {
+  writeRecord(m_streams->added.json, record);
+}
+
+void DiffJsonReport::removed(const RecordRef& record) {
+  writeRecord(m_streams->removed.json, record);
+}
+
+void DiffJsonReport::failed(DiffSide side, const RecordRef& part, const CacheError& error) {
+  JsonWriter& json = m_streams->failed.json;
+  json.beginObject().key("file").string(side == DiffSide::Old ? "old" : "new");
+  recordMembers(json, part);
+  json.key("error");
+  writeError(json, kindName(error.kind()), error.what());
+  json.endObject();
+}
+
+void DiffJsonReport::finish(const DiffSummary& summary) {
+  Streams& streams = *m_streams;
+  JsonWriter& json = streams.json;
+  json.endArray();
+  const std::pair<std::string_view, SpooledList*> lists[] = {{"renamed", &streams.renamed},
+                                                             {"added", &streams.added},
+                                                             {"removed", &streams.removed},
+                                                             {"failed", &streams.failed}};
+  for (const auto& [key, list] : lists) {
+    // An empty raw value makes the writer put the separator and count the member; the spooled
+    // array's bytes follow it on out, the last of them as its writer ends the array.
+    json.key(key).raw("", rapidjson::kArrayType);
+    json.flush();
+    list->spool.release(streams.out);
+    list->json.endArray();
+  }
+  json.key("summary").beginObject();
+  writeCounts(json, "parts", summary.parts, true);
+  writeCounts(json, "objects", summary.objects, false);
+  json.endObject().endObject().finish();
+}
+
+}  // namespace zelmora

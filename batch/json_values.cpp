@@ -1,0 +1,68 @@
+#include "batch/json_values.h"
+
+#include <cstddef>
+
+#include "model/display_name.h"
+
+namespace zelmora {
+
+void writeValues(JsonWriter& json, std::span<const float> values) {
+  json.beginArray();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    writeSlotValue(json, static_cast<int>(i), values[i]);
+  }
+  json.endArray();
+}
+
+void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& counts,
+                std::int32_t e) {
+  const PartEntry& entry = table.entry(e);
+  json.beginObject()
+      .key("index")
+      .number(e)
+      .key("offset")
+      .number(entry.recordOffset())
+      .key("size")
+      .number(entry.size)
+      .key("nameLength")
+      .number(entry.nameLength)
+      .key("name")
+      .string(displayName(entry.name))
+      .key("valueOffset")
+      .number(entry.valueOffset)
+      .key("objectCount")
+      .number(counts[static_cast<std::size_t>(e)])
+      .key("end")
+      .boolean(e == table.entryCount() - 1)
+      .endObject();
+}
+
+void writeObjectFields(JsonWriter& json, const ObjectEntry& object, std::int32_t j) {
+  json.key("index")
+      .number(j)
+      .key("offset")
+      .number(object.recordOffset())
+      .key("size")
+      .number(object.size)
+      .key("nameLength")
+      .number(object.nameLength)
+      .key("name")
+      .string(displayName(object.name))
+      .key("valueOffset")
+      .number(object.valueOffset);
+}
+
+void writeError(JsonWriter& json, std::string_view kind, std::string_view message) {
+  json.beginObject().key("kind").string(kind).key("message").string(message).endObject();
+}
+
+void writeAddressFields(JsonWriter& json, const Address& address) {
+  json.key("part").number(address.part).key("object");
+  if (address.object) {
+    json.number(*address.object);
+  } else {
+    json.null();
+  }
+}
+
+}  // namespace zelmora

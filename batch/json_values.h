@@ -1,0 +1,33 @@
+// The JSON pieces the commands share: values, table entries, objects, errors.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "batch/address.h"
+#include "batch/json_writer.h"
+#include "model/object_walk.h"
+#include "model/part_table.h"
+
+namespace zelmora {
+
+// [{"slot": i, "bits", "text", "value"}, ...], slot i being the index of the value.
+void writeValues(JsonWriter& json, std::span<const float> values);
+
+// {"index", "offset", "size", "nameLength", "name", "valueOffset", "objectCount", "end"}.
+void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& counts,
+                std::int32_t e);
+
+// The members "index", "offset", "size", "nameLength", "name", "valueOffset" of object j,
+// written into the object that is open.
+void writeObjectFields(JsonWriter& json, const ObjectEntry& object, std::int32_t j);
+
+// The members "part" and "object" (null for a part's own block) of an address, written into the
+// object that is open.
+void writeAddressFields(JsonWriter& json, const Address& address);
+
+// {"kind": KIND, "message": TEXT}.
+void writeError(JsonWriter& json, std::string_view kind, std::string_view message);
+
+}  // namespace zelmora

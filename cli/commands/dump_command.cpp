@@ -1,0 +1,119 @@
+// The whole file, written part by part as it is read, so memory stays that of one part.
+#include <memory>
+#include <string>
+
+#include "actions/open_file.h"
+#include "actions/selection.h"
+#include "batch/json_values.h"
+#include "cli/command.h"
+#include "cli/text_output.h"
+#include "cli/text_table.h"
+#include "model/display_name.h"
+#include "model/format.h"
+#include "text/slot_captions.h"
+#include "text/value_text.h"
+
+namespace zelmora::cli {
+namespace {
+
+struct DumpedPart {
+  SelectedPart part;
+  std::vector<ObjectValues> objectValues;  // one block per listed object
+};
+
+DumpedPart dumpPart(const std::string& path, const PartTable& table, std::int32_t k,
+                    FileSystem& files) {
+  SelectedPart selected = selectPart(path, table, k, files);
+  std::vector<ObjectValues> objectValues = readObjects(path, selected.objects, files);
+  return {std::move(selected), std::move(objectValues)};
+}
+
+void writePartJson(JsonWriter& json, std::int32_t k, const DumpedPart& dumped) {
+  json.beginObject().key("part").number(k).key("values");
+  writeValues(json, dumped.part.values);
+  json.key("objects").beginArray();
+  for (std::size_t j = 0; j < dumped.part.objects.size(); ++j) {
+    json.beginObject();
+    writeObjectFields(json, dumped.part.objects[j], static_cast<std::int32_t>(j));
+    json.key("values");
+    writeValues(json, dumped.objectValues[j]);
+    json.endObject();
+  }
+  json.endArray().endObject();
+}
+
+void writeJson(const CommandContext& context, const std::string& path, const OpenedFile& opened) {
+  JsonWriter json(context.out);
+  json.beginObject().key("partCount").number(opened.table.partCount()).key("entries");
+  json.beginArray();
+  for (std::int32_t e = 0; e < opened.table.entryCount(); ++e) {
+    writeEntry(json, opened.table, opened.counts, e);
+  }
+  json.endArray().key("parts").beginArray();
+  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+    try {
+      writePartJson(json, k, dumpPart(path, opened.table, k, context.files));
+    } catch (const CacheError& error) {
+      json.beginObject().key("part").number(k).key("error");
+      writeError(json, kindName(error.kind()), error.what());
+      json.endObject();
+    }
+  }
+  json.endArray().endObject().finish();
+}
+
+void printObjectValues(std::ostream& out, const DumpedPart& dumped) {
+  std::vector<Column> columns = {{"№"}, {"имя", Align::Left}};
+  for (int slot = 0; slot < format::kObjectValueCount; ++slot) {
+    columns.push_back({objectSlotCaption(slot), Align::Left});
+  }
+  TextTable table(std::move(columns));
+  for (std::size_t j = 0; j < dumped.part.objects.size(); ++j) {
+    std::vector<std::string> row = {std::to_string(j),
+                                    cellText(displayName(dumped.part.objects[j].name))};
+    for (const float value : dumped.objectValues[j]) {
+      row.push_back(formatValue(value));
+    }
+    table.addRow(std::move(row));
+  }
+  out << "Объектов: " << dumped.part.objects.size() << '\n';
+  table.print(out);
+}
+
+void printText(const CommandContext& context, const std::string& path, const OpenedFile& opened) {
+  std::ostream& out = context.out;
+  printEntries(out, opened);
+  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+    out << "\nЧасть " << k << ": " << cellText(displayName(opened.table.entry(k).name)) << '\n';
+    try {
+      const DumpedPart dumped = dumpPart(path, opened.table, k, context.files);
+      printValues(out, BlockKind::Part, dumped.part.values);
+      printObjectValues(out, dumped);
+    } catch (const CacheError& error) {
+      out << "ошибка (" << kindName(error.kind()) << "): " << error.what() << '\n';
+    }
+  }
+}
+
+}  // namespace
+
+void addDumpCommand(CLI::App& app, Invocation& invocation) {
+  auto path = std::make_shared<std::string>();
+  CLI::App* command =
+      addCommand(app, invocation, "dump",
+                 "весь файл: таблица частей, затем каждая часть со значениями и объектами, "
+                 "каждый объект со своими 14 значениями");
+  addArgument(*command, "ФАЙЛ", *path, "файл cache.bin");
+  command->callback([path, &invocation] {
+    invocation.run = [path](const CommandContext& context) {
+      const OpenedFile opened = openFile(*path, context.files);
+      if (context.json) {
+        writeJson(context, *path, opened);
+      } else {
+        printText(context, *path, opened);
+      }
+    };
+  });
+}
+
+}  // namespace zelmora::cli

@@ -1,0 +1,73 @@
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "actions/open_file.h"
+#include "actions/selection.h"
+#include "batch/address.h"
+#include "batch/json_values.h"
+#include "cli/command.h"
+#include "cli/index_check.h"
+#include "cli/text_output.h"
+
+namespace zelmora::cli {
+namespace {
+
+struct Arguments {
+  std::string path;
+  std::string address;
+};
+
+void print(const CommandContext& context, const Address& address, BlockKind kind,
+           std::span<const float> values) {
+  if (!context.json) {
+    context.out << "Часть " << address.part;
+    if (address.object) {
+      context.out << ", объект " << *address.object;
+    }
+    context.out << '\n';
+    printValues(context.out, kind, values);
+    return;
+  }
+  JsonWriter json(context.out);
+  json.beginObject();
+  writeAddressFields(json, address);
+  json.key("values");
+  writeValues(json, values);
+  json.endObject().finish();
+}
+
+void run(const Arguments& arguments, const CommandContext& context) {
+  const Address address = parseAddress(arguments.address, "АДРЕС");
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  checkPart(opened.table, address.part);
+  if (!address.object) {
+    print(context, address, BlockKind::Part,
+          selectedPartValues(arguments.path, opened.table, address.part, context.files));
+    return;
+  }
+  // The object's row exists only once the part selection has listed the part's objects.
+  const SelectedPart selected =
+      selectPart(arguments.path, opened.table, address.part, context.files);
+  checkObject(selected.objects, address.part, *address.object);
+  const ObjectValues block = selectObject(
+      arguments.path, selected.objects[static_cast<std::size_t>(*address.object)], context.files);
+  print(context, address, BlockKind::Object, block);
+}
+
+}  // namespace
+
+void addValuesCommand(CLI::App& app, Invocation& invocation) {
+  auto arguments = std::make_shared<Arguments>();
+  CLI::App* command = addCommand(
+      app, invocation, "values",
+      "значения по адресу: 19 значений части P или 14 значений объекта P/J (слот 10 тоже)");
+  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+  addArgument(*command, "АДРЕС", arguments->address,
+              "часть P или объект P/J (объект J части P), например 3 или 3/5");
+  command->callback([arguments, &invocation] {
+    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
+  });
+}
+
+}  // namespace zelmora::cli
