@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: deps deps-programs configure configure-programs build programs run test test-asan bench \
-        exhaustive format install package screenshot fuzz
+        exhaustive format install package screenshot fuzz check-fresh
 
 deps:
 	@scripts/install-deps all
@@ -54,6 +54,10 @@ test-asan: deps
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# `make run` and `make test` from a clean clone of HEAD on a bare Debian 12 (root, network).
+check-fresh:
+	@JOBS=$(JOBS) scripts/check-fresh
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
