@@ -135,7 +135,8 @@ class PosixFileSystem : public FileSystem {
   void remove(const std::string& path) noexcept override { ::unlink(path.c_str()); }
 
   void syncFolderOf(const std::string& path) override {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
       throw FileError::ioError(folder, "открыть папку файла", 0, systemReason(errno));
