@@ -1,19 +1,12 @@
 #include "actions/batch_save.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <span>
 #include <vector>
 
 #include "actions/slot_save.h"
-#include "model/cache_error.h"
 #include "model/format.h"
 #include "model/record_check.h"
 #include "model/value_blocks.h"
@@ -22,19 +15,6 @@ namespace zelmora {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
-
-std::string errnoText() {
-  return std::strerror(errno);
-}
-
-std::string resolvedPath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  if (error) {
-    throw CacheError::cannotOpen(path, error.message());
-  }
-  return resolved.string();
-}
 
 void checkBatch(const SaveBatch& batch, std::int64_t length) {
   std::int64_t previousEnd = 0;
@@ -62,20 +42,14 @@ void checkBatch(const SaveBatch& batch, std::int64_t length) {
 // The temporary file beside the original, removed unless it was renamed over it.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::string& original) {
+  TemporaryFile(const std::string& original, FileSystem& fileSystem) : m_fileSystem(fileSystem) {
     const std::filesystem::path target(original);
-    std::string name =
-        (target.parent_path() / ("." + target.filename().string() + ".zelmora-XXXXXX")).string();
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-      throw CacheError::cannotOpen(name, errnoText());
-    }
-    ::close(descriptor);
-    m_path = std::move(name);
+    m_path = fileSystem.createUnique(
+        (target.parent_path() / ("." + target.filename().string() + ".zelmora-XXXXXX")).string());
   }
   ~TemporaryFile() {
     if (!m_path.empty()) {
-      ::unlink(m_path.c_str());
+      m_fileSystem.remove(m_path);
     }
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -83,13 +57,12 @@ class TemporaryFile {
 
   [[nodiscard]] const std::string& path() const { return m_path; }
   void renameOver(const std::string& original) {
-    if (::rename(m_path.c_str(), original.c_str()) != 0) {
-      throw CacheError::ioError("заменить файл новой версией", 0, errnoText());
-    }
+    m_fileSystem.rename(m_path, original);
     m_path.clear();
   }
 
  private:
+  FileSystem& m_fileSystem;
   std::string m_path;
 };
 
@@ -170,52 +143,25 @@ void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& tar
   }
 }
 
-void keepOwnerAndMode(const std::string& temporary, const struct stat& original) {
-  // Keeping the owner needs the right to give files away; without it the saver owns the file.
-  if (::chown(temporary.c_str(), original.st_uid, original.st_gid) != 0) {
-    static_cast<void>(::chown(temporary.c_str(), static_cast<uid_t>(-1), original.st_gid));
-  }
-  if (::chmod(temporary.c_str(), original.st_mode & 07777) != 0) {
-    throw CacheError::ioError("установить права нового файла", 0, errnoText());
-  }
-}
-
-void syncFolder(const std::string& path) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) {
-    throw CacheError::ioError("открыть папку файла", 0, errnoText());
-  }
-  const int synced = ::fsync(descriptor);
-  const std::string reason = synced != 0 ? errnoText() : "";
-  ::close(descriptor);
-  if (synced != 0) {
-    throw CacheError::ioError("сбросить папку файла на диск", 0, reason);
-  }
-}
-
 }  // namespace
 
 void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem) {
-  const std::string original = resolvedPath(path);
+  const std::string original = fileSystem.resolve(path);
   std::unique_ptr<PlatformFile> source = fileSystem.open(original, OpenMode::Read);
   const std::int64_t length = source->length();
   checkBatch(batch, length);
-  struct stat status {};
-  if (::stat(original.c_str(), &status) != 0) {
-    throw CacheError::cannotOpen(original, errnoText());
-  }
+  const FileAttributes attributes = fileSystem.attributes(original);
 
-  TemporaryFile temporary(original);
+  TemporaryFile temporary(original, fileSystem);
   {
     std::unique_ptr<PlatformFile> target = fileSystem.open(temporary.path(), OpenMode::ReadWrite);
     copyWithWrites(*source, length, *target, batch);
     target->sync();
   }
   source.reset();
-  keepOwnerAndMode(temporary.path(), status);
+  fileSystem.giveAttributes(temporary.path(), attributes);
   temporary.renameOver(original);
-  syncFolder(original);
+  fileSystem.syncFolderOf(original);
 }
 
 }  // namespace zelmora

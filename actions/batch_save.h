@@ -41,13 +41,18 @@ class BatchRefused : public std::runtime_error {
 // same folder (a copy of the original, each slot of the batch replaced as the copy passes it),
 // flushed to the disk, given the original's permission bits and renamed over the original; the
 // folder is flushed last. A symbolic link is followed, so the file it points to is replaced.
+// Every platform call goes through fileSystem.
 // Before anything is created: CacheError (record-past-end) for a write that starts past the end
 // of the file, as saveSlotTexts refuses one; BatchRefused when writes are out of order, overlap
 // or reach past the end (a batch never grows the file), or records are out of order. During the
 // copy, RecordChanged (actions/slot_save.h) when a record no longer holds its size, name length
 // and name (by their digest), a written slot no longer holds its oldBits, or the file got
-// shorter. Throws CacheError (cannot open, io-error) for the platform's
-// failures. On every throw the temporary file is removed and the original is untouched.
+// shorter. The platform's failures: CacheError (cannot open, io-error) from the opens, reads,
+// writes and flush of the original and the temporary file; FileError (cannot open, io-error)
+// from resolving the name, reading the original's attributes, creating the temporary file,
+// giving it the attributes, the rename and the folder's flush. On every throw but the last the
+// temporary file is removed (if the file system can) and the original is untouched; when the
+// folder's flush fails, the file is already the new version, which the disk may not yet hold.
 // The replaced file is a new file: other hard links to the original keep the old content, and
 // the owner is the user who saved unless the original's owner and group can be kept.
 void saveBatch(const std::string& path, const SaveBatch& batch,

@@ -114,13 +114,14 @@ class OrderedPrefetch {
 
   const std::size_t m_count;
   const std::function<T(std::size_t)> m_produce;
-  std::vector<Slot> m_slots;
+  // Guards m_slots, m_next, m_taken and m_stopping below; m_ready and m_space wait on it.
   std::mutex m_mutex;
-  std::condition_variable m_ready;  // a result arrived
-  std::condition_variable m_space;  // a slot was freed, or the prefetch stops
-  std::size_t m_next = 0;
+  std::vector<Slot> m_slots;
+  std::size_t m_next = 0;  // the next index a thread produces
   std::size_t m_taken = 0;
   bool m_stopping = false;
+  std::condition_variable m_ready;  // a result arrived
+  std::condition_variable m_space;  // a slot was freed, or the prefetch stops
   std::vector<std::thread> m_threads;
 };
 

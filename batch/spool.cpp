@@ -1,10 +1,9 @@
 #include "batch/spool.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
-#include "model/cache_error.h"
+#include "model/file_error.h"
 
 namespace zelmora {
 namespace {
@@ -12,8 +11,8 @@ namespace {
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
 [[noreturn]] void fail(const char* what) {
-  throw CacheError(CacheErrorKind::IoError,
-                   std::string("не удалось ") + what + " временный файл: " + std::strerror(errno));
+  throw FileError::ioError("", std::string(what) + " временный файл", std::nullopt,
+                           systemReason(errno));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Output that must wait until it is known to be wanted, or until a document reaches its place:
 // the bytes go to an anonymous temporary file, made at the first write, that disappears when it
 // is closed. release(out) copies them to out and passes every later write straight on, so what
-// fits the writer's own buffer never touches the disk. Throws CacheError (io-error) when the file
-// cannot be made, written or read.
+// fits the writer's own buffer never touches the disk. Throws FileError (io-error, no file name)
+// when the file cannot be made, written or read.
 #pragma once
 
 #include <cstdio>

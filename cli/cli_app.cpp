@@ -14,6 +14,7 @@
 #include "cli/standard_output.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
+#include "model/file_error.h"
 
 namespace zelmora::cli {
 namespace {
@@ -103,6 +104,8 @@ int run(const Invocation& invocation, std::ostream& out, std::ostream& err, File
     err << "zelmora-cli: " << error.what() << '\n';
     return kExitUsage;
   } catch (const CacheError& error) {
+    printError(invocation, out, err, kindName(error.kind()), error.what());
+  } catch (const FileError& error) {
     printError(invocation, out, err, kindName(error.kind()), error.what());
   } catch (const RecordChanged& error) {
     printError(invocation, out, err, "record-changed", error.what());

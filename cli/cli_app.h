@@ -1,7 +1,8 @@
 // zelmora-cli: reads the command line, runs one command, and turns its outcome into the exit
-// status: 0 done; 1 the file model failed (CacheError), a save found the file changed
-// (RecordChanged), or a write to out failed; 2 a wrong command line or index. A command may
-// choose other statuses for done and failed work (Invocation::doneStatus, failedStatus).
+// status: 0 done; 1 the file model or another file failed (CacheError, FileError), a save found
+// the file changed (RecordChanged), or a write to out failed; 2 a wrong command line or index.
+// A command may choose other statuses for done and failed work (Invocation::doneStatus,
+// failedStatus).
 #pragma once
 
 #include <ostream>

@@ -3,8 +3,8 @@
 // subcommand's callback leaves its work in invocation.run. The work reads the file through
 // context.files, parses part and object numbers with batch/address.h, writes its result to
 // context.out (JSON through batch/json_writer.h when context.json), and throws to fail:
-// UsageError (exit 2), CacheError or RecordChanged (exit 1; runCli prints the error, as the
-// {"error": ...} object with --json). A failed write to context.out throws
+// UsageError (exit 2), CacheError, FileError or RecordChanged (exit 1; runCli prints the error,
+// as the {"error": ...} object with --json). A failed write to context.out throws
 // std::ios_base::failure, which stops the work; runCli reports it on stderr, exit 1. A command
 // with exit codes of its own, as diff has those of diff and cmp, sets them in the Invocation.
 #pragma once
@@ -34,8 +34,8 @@ struct Invocation {
   // The exit status of work that returns; work whose result is a finding (the files differ)
   // sets it.
   int doneStatus = 0;
-  // The exit status of work that fails: a CacheError, a RecordChanged, an error in the output,
-  // a failed write to out. A UsageError is always 2.
+  // The exit status of work that fails: a CacheError, a FileError, a RecordChanged, an error in
+  // the output, a failed write to out. A UsageError is always 2.
   int failedStatus = 1;
 };
 

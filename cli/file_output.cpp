@@ -4,9 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "model/cache_error.h"
+#include "model/file_error.h"
 
 namespace zelmora::cli {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 int createFile(const std::string& path) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) {
-    throw CacheError::cannotOpen(path, std::strerror(errno));
+    throw FileError::cannotOpen(path, systemReason(errno));
   }
   return descriptor;
 }
@@ -23,7 +22,8 @@ int createFile(const std::string& path) {
 
 void FileOutput::Buffer::check() {
   if (failure() != 0) {
-    throw CacheError::ioError("записать в «" + m_path + "»", m_written, std::strerror(failure()));
+    throw FileError::ioError(m_path, "записать в «" + m_path + "»", m_written,
+                             systemReason(failure()));
   }
 }
 
@@ -48,7 +48,7 @@ FileOutput::FileOutput(std::string path)
       m_descriptor(createFile(m_path)),
       m_buffer(m_descriptor, m_path),
       m_stream(&m_buffer) {
-  // A write rethrows the buffer's own CacheError only when badbit is an exception.
+  // A write rethrows the buffer's own FileError only when badbit is an exception.
   m_stream.exceptions(std::ios::badbit);
 }
 
@@ -63,7 +63,7 @@ void FileOutput::finish() {
   const int descriptor = m_descriptor;
   m_descriptor = -1;
   if (::close(descriptor) != 0) {
-    throw CacheError::ioError("закрыть «" + m_path + "»", 0, std::strerror(errno));
+    throw FileError::ioError(m_path, "закрыть «" + m_path + "»", 0, systemReason(errno));
   }
 }
 

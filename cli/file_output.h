@@ -11,16 +11,16 @@ namespace zelmora::cli {
 
 class FileOutput {
  public:
-  // Creates path, or truncates it. Throws CacheError (cannot open).
+  // Creates path, or truncates it. Throws FileError (cannot open).
   explicit FileOutput(std::string path);
   ~FileOutput();
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
 
-  // The first write that fails throws CacheError (io-error) naming the file, through every
+  // The first write that fails throws FileError (io-error) naming the file, through every
   // write of the stream.
   [[nodiscard]] std::ostream& stream() { return m_stream; }
-  // Writes what is buffered and closes the file. Throws CacheError (io-error) as above.
+  // Writes what is buffered and closes the file. Throws FileError (io-error) as above.
   void finish();
 
  private:

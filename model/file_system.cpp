@@ -5,16 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "model/cache_error.h"
+#include "model/file_error.h"
 
 namespace zelmora {
 namespace {
-
-std::string errnoText(int error) {
-  return std::strerror(error);
-}
 
 class PosixFile : public PlatformFile {
  public:
@@ -26,7 +24,7 @@ class PosixFile : public PlatformFile {
   std::int64_t length() override {
     struct stat status {};
     if (::fstat(m_descriptor, &status) != 0) {
-      throw CacheError::ioError("прочитать длину файла", 0, errnoText(errno));
+      throw CacheError::ioError("прочитать длину файла", 0, systemReason(errno));
     }
     return status.st_size;
   }
@@ -39,7 +37,7 @@ class PosixFile : public PlatformFile {
         return static_cast<std::size_t>(got);
       }
       if (errno != EINTR) {
-        throw CacheError::ioError("прочитать файл", offset, errnoText(errno));
+        throw CacheError::ioError("прочитать файл", offset, systemReason(errno));
       }
     }
   }
@@ -52,14 +50,14 @@ class PosixFile : public PlatformFile {
         return static_cast<std::size_t>(put);
       }
       if (errno != EINTR) {
-        throw CacheError::ioError("записать в файл", offset, errnoText(errno));
+        throw CacheError::ioError("записать в файл", offset, systemReason(errno));
       }
     }
   }
 
   void sync() override {
     if (::fsync(m_descriptor) != 0) {
-      throw CacheError::ioError("сбросить данные на диск", 0, errnoText(errno));
+      throw CacheError::ioError("сбросить данные на диск", 0, systemReason(errno));
     }
   }
 
@@ -74,21 +72,81 @@ class PosixFileSystem : public FileSystem {
     // Non-blocking so that a FIFO chosen by mistake cannot hang the open; no O_CREAT ever.
     const int descriptor = ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) {
-      throw CacheError::cannotOpen(path, errnoText(errno));
+      throw CacheError::cannotOpen(path, systemReason(errno));
     }
     auto file = std::make_unique<PosixFile>(descriptor);
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-      throw CacheError::cannotOpen(path, errnoText(errno));
+      throw CacheError::cannotOpen(path, systemReason(errno));
     }
     if (!S_ISREG(status.st_mode)) {
       throw CacheError::cannotOpen(path, "это не обычный файл");
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      throw CacheError::cannotOpen(path, errnoText(errno));
+      throw CacheError::cannotOpen(path, systemReason(errno));
     }
     return file;
+  }
+
+  std::string resolve(const std::string& path) override {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error) {
+      throw FileError::cannotOpen(path, error.message());
+    }
+    return resolved.string();
+  }
+
+  FileAttributes attributes(const std::string& path) override {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+      throw FileError::cannotOpen(path, systemReason(errno));
+    }
+    return {status.st_uid, status.st_gid, status.st_mode & 07777};
+  }
+
+  std::string createUnique(const std::string& pattern) override {
+    std::string name = pattern;
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+      throw FileError::cannotOpen(name, systemReason(errno));
+    }
+    ::close(descriptor);
+    return name;
+  }
+
+  void giveAttributes(const std::string& path, const FileAttributes& attributes) override {
+    // Keeping the owner needs the right to give files away; without it the saver owns the file.
+    if (::chown(path.c_str(), attributes.owner, attributes.group) != 0) {
+      static_cast<void>(::chown(path.c_str(), static_cast<uid_t>(-1), attributes.group));
+    }
+    if (::chmod(path.c_str(), attributes.mode) != 0) {
+      throw FileError::ioError(path, "установить права нового файла", 0, systemReason(errno));
+    }
+  }
+
+  void rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      throw FileError::ioError(to, "заменить файл новой версией", 0, systemReason(errno));
+    }
+  }
+
+  void remove(const std::string& path) noexcept override { ::unlink(path.c_str()); }
+
+  void syncFolderOf(const std::string& path) override {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+      throw FileError::ioError(folder, "открыть папку файла", 0, systemReason(errno));
+    }
+    const int synced = ::fsync(descriptor);
+    const std::string reason = synced != 0 ? systemReason(errno) : "";
+    ::close(descriptor);
+    if (synced != 0) {
+      throw FileError::ioError(folder, "сбросить папку файла на диск", 0, reason);
+    }
   }
 };
 
@@ -121,6 +179,34 @@ void PlatformFile::writeAt(std::int64_t offset, std::span<const std::byte> bytes
     }
     done += put;
   }
+}
+
+std::string FileSystem::resolve(const std::string& path) {
+  return system().resolve(path);
+}
+
+FileAttributes FileSystem::attributes(const std::string& path) {
+  return system().attributes(path);
+}
+
+std::string FileSystem::createUnique(const std::string& pattern) {
+  return system().createUnique(pattern);
+}
+
+void FileSystem::giveAttributes(const std::string& path, const FileAttributes& attributes) {
+  system().giveAttributes(path, attributes);
+}
+
+void FileSystem::rename(const std::string& from, const std::string& to) {
+  system().rename(from, to);
+}
+
+void FileSystem::remove(const std::string& path) noexcept {
+  system().remove(path);
+}
+
+void FileSystem::syncFolderOf(const std::string& path) {
+  system().syncFolderOf(path);
 }
 
 FileSystem& FileSystem::system() {

@@ -36,6 +36,16 @@ class PlatformFile {
   void writeAt(std::int64_t offset, std::span<const std::byte> bytes);
 };
 
+// The owner, group and permission bits of a file.
+struct FileAttributes {
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;  // the permission bits, 07777 at most
+};
+
+// Threads: every call of a FileSystem may run on several threads at once, and so may calls on
+// different PlatformFiles; one PlatformFile is used by one thread at a time. The readers of
+// diff, export and apply open a file of their own on each reading thread.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -44,6 +54,33 @@ class FileSystem {
   // (cannot open) for a missing file, a folder, a device or a file without permission.
   [[nodiscard]] virtual std::unique_ptr<PlatformFile> open(const std::string& path,
                                                            OpenMode mode) = 0;
+
+  // The calls that replace a file by a new version of it. Each is the machine's unless
+  // overridden, so that a file system made for a test changes only the calls it is about.
+  // Every failure is a FileError naming the file, the operation and the system's reason.
+
+  // The absolute name of the existing file path, every symbolic link followed. Throws
+  // FileError (cannot open).
+  [[nodiscard]] virtual std::string resolve(const std::string& path);
+  // The owner, group and permission bits of the existing file path. Throws FileError (cannot
+  // open).
+  [[nodiscard]] virtual FileAttributes attributes(const std::string& path);
+  // Creates a new empty file, for its owner only, named pattern with its last six characters
+  // ("XXXXXX") made so that no other file has the name, and returns the name. Throws FileError
+  // (cannot open).
+  [[nodiscard]] virtual std::string createUnique(const std::string& pattern);
+  // Gives the file path the permission bits of attributes, and its owner and group as far as
+  // the user may give files away (else the group alone, else neither). Throws FileError
+  // (io-error) when the permission bits cannot be set.
+  virtual void giveAttributes(const std::string& path, const FileAttributes& attributes);
+  // Renames from to to in one step, replacing what to names: a failure leaves both as they
+  // were. Throws FileError (io-error).
+  virtual void rename(const std::string& from, const std::string& to);
+  // Removes the file path if it can; silent, as it clears up after another failure.
+  virtual void remove(const std::string& path) noexcept;
+  // Makes the entries of the folder that holds path (a rename into it) durable on the disk.
+  // Throws FileError (io-error).
+  virtual void syncFolderOf(const std::string& path);
 
   // The real file system of the machine.
   [[nodiscard]] static FileSystem& system();

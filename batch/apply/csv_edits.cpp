@@ -467,9 +467,10 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
   // blocks under way are fewer than `ahead`, so each turn has one thread to wake at most.
   const unsigned threads = prefetchThreads(kMostThreads);
   const std::size_t ahead = threads * kBlocksAheadPerThread;
+  // Guards input, once the threads start, and blocksRead; each turn waits on it.
   std::mutex reading;
-  std::vector<std::condition_variable> turns(ahead);
   std::size_t blocksRead = 0;
+  std::vector<std::condition_variable> turns(ahead);
   OrderedPrefetch<ParsedBlock> blocks(
       SIZE_MAX,
       [&](std::size_t i) {

@@ -52,6 +52,7 @@ class EditResolver::RecentParts {
   }
 
  private:
+  // Guards m_parts and m_next, which the checking threads find in and add to.
   std::mutex m_mutex;
   std::array<std::shared_ptr<const LoadedPart>, 8> m_parts;
   std::size_t m_next = 0;

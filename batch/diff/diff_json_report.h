@@ -24,7 +24,7 @@ class DiffJsonReport : public DiffReport {
   void removed(const RecordRef& record) override;
   void failed(DiffSide side, const RecordRef& part, const CacheError& error) override;
   // Ends "changed", copies the spooled lists after it and writes the summary and a newline.
-  // Throws CacheError (io-error) when a spool cannot be written or read back.
+  // Throws FileError (io-error) when a spool cannot be written or read back.
   void finish(const DiffSummary& summary) override;
 
  private:

@@ -21,7 +21,7 @@
 #include "cli/command.h"
 #include "cli/file_output.h"
 #include "cli/usage_error.h"
-#include "model/cache_error.h"
+#include "model/file_error.h"
 #include "text/slot_names.h"
 #include "text/value_text.h"
 
@@ -176,7 +176,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   if (arguments.edits != "-") {
     file.open(arguments.edits, std::ios::binary);
     if (!file) {
-      throw CacheError::cannotOpen(arguments.edits, std::strerror(errno));
+      throw FileError::cannotOpen(arguments.edits, std::strerror(errno));
     }
   }
   std::istream& in = arguments.edits == "-" ? std::cin : file;
@@ -195,7 +195,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   try {
     readEdits(in, resolver);
     if (in.bad()) {
-      throw CacheError::ioError("прочитать правки", 0, std::strerror(errno));
+      throw FileError::ioError(arguments.edits, "прочитать правки", 0, std::strerror(errno));
     }
     for (const std::string& line : resolver.notAppliedLines()) {
       context.err << "zelmora-cli: не применяются записи списка " << line << '\n';

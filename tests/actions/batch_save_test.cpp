@@ -15,7 +15,6 @@
 #include "model/record_check.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
-#include "tests/support/failing_file_system.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -258,31 +257,6 @@ INSTANTIATE_TEST_SUITE_P(
                 bitsBytes(0x7fff)},
         Rewrite{"part name", [](const CacheBuilder& b) { return b.partOffset(0) + 8; }, "P"}),
     CaseName());
-
-// Every platform call the save makes fails in turn: each failure is a CacheError, the original
-// keeps every byte, no opening stays open and no temporary file is left.
-TEST(BatchSave, EveryFailedCallLeavesTheOriginalUntouched) {
-  using Call = FailingFileSystem::Call;
-  Fixture f;
-  FailingFileSystem counting;
-  saveBatch(f.path, f.twoWrites(), counting);
-  const std::string after = readWholeFile(f.path);
-  for (const Call call : {Call::Open, Call::Length, Call::Read, Call::Write, Call::Sync}) {
-    ASSERT_GT(counting.calls(call), 0);
-    for (int n = 0; n < counting.calls(call); ++n) {
-      const std::string original = f.bytes;
-      f.folder.write("cache.bin", original);
-      FailingFileSystem failing;
-      failing.failCall(call, n);
-      EXPECT_THROW(saveBatch(f.path, f.twoWrites(), failing), CacheError)
-          << "call kind " << static_cast<int>(call) << " number " << n;
-      EXPECT_EQ(readWholeFile(f.path), original);
-      EXPECT_EQ(failing.openFiles(), 0);
-      EXPECT_EQ(f.folderEntries(), 1);
-    }
-  }
-  EXPECT_NE(after, f.bytes);
-}
 
 }  // namespace
 }  // namespace zelmora::test

@@ -1,18 +1,25 @@
 // Every platform call of a load, a count, a selection, a save and a coordinate search (with the
 // selections of its match) made to fail in turn: each failure raises CacheError and leaves no
-// opening behind, and a failed save changes no byte outside its slots.
+// opening behind, and a failed save changes no byte outside its slots. Then every call of a batch
+// save, whose failures also leave the original whole and no temporary file behind.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <variant>
 
+#include "actions/batch_save.h"
 #include "actions/open_file.h"
 #include "actions/selection.h"
 #include "actions/slot_save.h"
 #include "model/cache_error.h"
 #include "model/cache_file.h"
+#include "model/file_error.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
+#include "model/record_check.h"
 #include "model/value_blocks.h"
 #include "search/coordinate_search.h"
 #include "tests/properties/model_search_host.h"
@@ -23,6 +30,12 @@
 #include "tests/support/temp_file.h"
 
 namespace zelmora {
+
+// Lets a failure name the kind instead of printing a number.
+static std::ostream& operator<<(std::ostream& out, FileErrorKind kind) {
+  return out << "file " << kindName(kind);
+}
+
 namespace {
 
 using test::CacheBuilder;
@@ -165,6 +178,137 @@ TEST_P(FaultInjectionTest, EveryFailedCallRaisesCacheErrorAndClosesEveryOpening)
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultInjectionTest, ::testing::ValuesIn(kOperations),
                          test::CaseName());
+
+// The batch save's calls. The copy goes 1 MiB at a time: object 0/0's tail puts object 0/1 in a
+// second chunk, so that reads and writes fail with part of the temporary file written.
+constexpr std::size_t kPastOneChunk = (1 << 20) + 100;
+
+struct BatchFile {
+  TempDir folder;
+  CacheBuilder builder;
+  std::string bytes;
+  std::string path;
+  SaveBatch batch;
+  std::string saved;  // the bytes after the batch
+
+  BatchFile() {
+    test::PartSpec big{.name = "big"};
+    big.objects.push_back({.name = "a", .tail = std::string(kPastOneChunk, '\0')});
+    big.objects.push_back({.name = "b"});
+    builder.part(big).parts(2, 2);
+    bytes = builder.bytes();
+    saved = bytes;
+    path = folder.write("cache.bin", bytes);
+    const PartTable table = loadPartTable(path);
+    const ObjectList objects = selectPart(path, table, 0).objects;
+    batch.records = {recordDigest(table.entry(0)), recordDigest(objects[0]),
+                     recordDigest(objects[1]), recordDigest(table.entry(1))};
+    const auto& spec = builder.specs();
+    write(builder.objectValueOffset(0, 0), spec[0].objects[0].values[0]);
+    write(builder.objectValueOffset(0, 1) + 4 * 3, spec[0].objects[1].values[3]);
+    write(builder.partValueOffset(1), spec[1].values[0]);
+    EXPECT_GT(batch.writes[1].offset, 1 << 20);
+  }
+
+  void write(std::int32_t offset, float old) {
+    constexpr std::uint32_t kNewBits = 0x3fc00000;  // 1.5, which no generated value is
+    batch.writes.push_back({offset, std::bit_cast<std::uint32_t>(old), kNewBits});
+    saved.replace(static_cast<std::size_t>(offset), 4, test::bitsBytes(kNewBits));
+  }
+
+  // The names in the folder besides cache.bin: the temporary files left behind.
+  [[nodiscard]] std::vector<std::string> leftBehind() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.path().filename() != "cache.bin") {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  }
+};
+
+// What a save raised: nothing, or the kind of its error, of either class.
+using SaveError = std::variant<std::monostate, CacheErrorKind, FileErrorKind>;
+
+SaveError saveError(const std::function<void()>& save) {
+  try {
+    save();
+  } catch (const CacheError& error) {
+    return error.kind();
+  } catch (const FileError& error) {
+    return error.kind();
+  }
+  return {};
+}
+
+struct SaveFault {
+  const char* what;
+  Call call;
+  SaveError raises;
+  // The rename went through before the call failed: the file is the new version.
+  bool replaced = false;
+};
+
+const SaveFault kSaveFaults[] = {
+    {"open", Call::Open, CacheErrorKind::CannotOpen},
+    {"length", Call::Length, CacheErrorKind::IoError},
+    {"read", Call::Read, CacheErrorKind::IoError},
+    {"write", Call::Write, CacheErrorKind::IoError},
+    {"sync", Call::Sync, CacheErrorKind::IoError},
+    {"resolve", Call::Resolve, FileErrorKind::CannotOpen},
+    {"attributes", Call::Attributes, FileErrorKind::CannotOpen},
+    {"create unique", Call::CreateUnique, FileErrorKind::CannotOpen},
+    {"give attributes", Call::GiveAttributes, FileErrorKind::IoError},
+    {"rename", Call::Rename, FileErrorKind::IoError},
+    {"sync folder", Call::SyncFolder, FileErrorKind::IoError, true},
+};
+
+class BatchSaveFault : public ::testing::TestWithParam<SaveFault> {};
+
+// Each call of the kind fails in turn, once with the removal of the temporary file working and
+// once with it failing too: then the temporary file stays, if it was made and not yet renamed.
+TEST_P(BatchSaveFault, RaisesItsErrorKeepsTheOriginalAndLeavesNoTemporaryFile) {
+  const SaveFault& fault = GetParam();
+  BatchFile f;
+  const int descriptors = test::openDescriptorCount();
+  FailingFileSystem counting;
+  saveBatch(f.path, f.batch, counting);
+  ASSERT_EQ(test::readWholeFile(f.path), f.saved);
+  ASSERT_GT(counting.calls(fault.call), 0);
+  // A save that gets through removes nothing: its temporary file is renamed.
+  EXPECT_EQ(counting.calls(Call::Remove), 0);
+  std::cout << "batch save, " << fault.what << ": " << counting.calls(fault.call)
+            << " fault points\n";
+
+  for (const bool removalFails : {false, true}) {
+    for (int n = 0; n < counting.calls(fault.call); ++n) {
+      SCOPED_TRACE(std::string("call ") + std::to_string(n) +
+                   (removalFails ? ", removal failing" : ""));
+      f.folder.write("cache.bin", f.bytes);
+      FailingFileSystem failing;
+      failing.failCall(fault.call, n);
+      if (removalFails) {
+        failing.failCall(Call::Remove, 0);
+      }
+      EXPECT_EQ(saveError([&] { saveBatch(f.path, f.batch, failing); }), fault.raises);
+      EXPECT_EQ(test::readWholeFile(f.path), fault.replaced ? f.saved : f.bytes);
+      EXPECT_EQ(failing.openFiles(), 0);
+      EXPECT_EQ(test::openDescriptorCount(), descriptors);
+      const bool made = failing.calls(Call::CreateUnique) == 1 && fault.call != Call::CreateUnique;
+      const std::vector<std::string> left = f.leftBehind();
+      if (removalFails && made && !fault.replaced) {
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(left[0].starts_with(".cache.bin.zelmora-")) << left[0];
+        std::filesystem::remove(f.folder.path() / left[0]);
+      } else {
+        EXPECT_EQ(left, std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, BatchSaveFault, ::testing::ValuesIn(kSaveFaults), test::CaseName());
 
 }  // namespace
 }  // namespace zelmora

@@ -1,9 +1,12 @@
 #include "tests/support/failing_file_system.h"
 
 #include "model/cache_error.h"
+#include "model/file_error.h"
 
 namespace zelmora::test {
 namespace {
+
+constexpr const char* kReason = "сбой, вызванный тестом";
 
 class FailingFile : public PlatformFile {
  public:
@@ -15,7 +18,7 @@ class FailingFile : public PlatformFile {
 
   std::int64_t length() override {
     if (m_owner.shouldFail(FailingFileSystem::Call::Length)) {
-      throw CacheError::ioError("прочитать длину файла", 0, "сбой, вызванный тестом");
+      throw CacheError::ioError("прочитать длину файла", 0, kReason);
     }
     return m_real->length();
   }
@@ -25,7 +28,7 @@ class FailingFile : public PlatformFile {
       return 0;
     }
     if (m_owner.shouldFail(FailingFileSystem::Call::Read)) {
-      throw CacheError::ioError("прочитать файл", offset, "сбой, вызванный тестом");
+      throw CacheError::ioError("прочитать файл", offset, kReason);
     }
     return m_real->readSome(offset, buffer);
   }
@@ -35,14 +38,14 @@ class FailingFile : public PlatformFile {
       return 0;
     }
     if (m_owner.shouldFail(FailingFileSystem::Call::Write)) {
-      throw CacheError::ioError("записать в файл", offset, "сбой, вызванный тестом");
+      throw CacheError::ioError("записать в файл", offset, kReason);
     }
     return m_real->writeSome(offset, bytes);
   }
 
   void sync() override {
     if (m_owner.shouldFail(FailingFileSystem::Call::Sync)) {
-      throw CacheError::ioError("сбросить данные на диск", 0, "сбой, вызванный тестом");
+      throw CacheError::ioError("сбросить данные на диск", 0, kReason);
     }
     m_real->sync();
   }
@@ -55,7 +58,7 @@ class FailingFile : public PlatformFile {
 }  // namespace
 
 void FailingFileSystem::failCall(Call call, int n) {
-  m_failAt[static_cast<std::size_t>(call)] = n;
+  m_failAt[static_cast<std::size_t>(call)] = n + 1;
 }
 
 int FailingFileSystem::calls(Call call) const {
@@ -64,16 +67,65 @@ int FailingFileSystem::calls(Call call) const {
 
 bool FailingFileSystem::shouldFail(Call call) {
   const auto kind = static_cast<std::size_t>(call);
-  return m_calls[kind]++ == m_failAt[kind];
+  // One atomic count per call: on several threads, exactly the call numbered n fails.
+  return m_calls[kind]++ + 1 == m_failAt[kind];
 }
 
 std::unique_ptr<PlatformFile> FailingFileSystem::open(const std::string& path, OpenMode mode) {
   if (shouldFail(Call::Open)) {
-    throw CacheError::cannotOpen(path, "сбой, вызванный тестом");
+    throw CacheError::cannotOpen(path, kReason);
   }
   auto real = FileSystem::system().open(path, mode);
   ++m_openFiles;
   return std::make_unique<FailingFile>(*this, std::move(real));
+}
+
+std::string FailingFileSystem::resolve(const std::string& path) {
+  if (shouldFail(Call::Resolve)) {
+    throw FileError::cannotOpen(path, kReason);
+  }
+  return FileSystem::system().resolve(path);
+}
+
+FileAttributes FailingFileSystem::attributes(const std::string& path) {
+  if (shouldFail(Call::Attributes)) {
+    throw FileError::cannotOpen(path, kReason);
+  }
+  return FileSystem::system().attributes(path);
+}
+
+std::string FailingFileSystem::createUnique(const std::string& pattern) {
+  if (shouldFail(Call::CreateUnique)) {
+    throw FileError::cannotOpen(pattern, kReason);
+  }
+  return FileSystem::system().createUnique(pattern);
+}
+
+void FailingFileSystem::giveAttributes(const std::string& path, const FileAttributes& attributes) {
+  if (shouldFail(Call::GiveAttributes)) {
+    throw FileError::ioError(path, "установить права нового файла", 0, kReason);
+  }
+  FileSystem::system().giveAttributes(path, attributes);
+}
+
+void FailingFileSystem::rename(const std::string& from, const std::string& to) {
+  if (shouldFail(Call::Rename)) {
+    throw FileError::ioError(to, "заменить файл новой версией", 0, kReason);
+  }
+  FileSystem::system().rename(from, to);
+}
+
+void FailingFileSystem::remove(const std::string& path) noexcept {
+  if (!shouldFail(Call::Remove)) {
+    FileSystem::system().remove(path);
+  }
+}
+
+void FailingFileSystem::syncFolderOf(const std::string& path) {
+  if (shouldFail(Call::SyncFolder)) {
+    throw FileError::ioError(path, "сбросить папку файла на диск", 0, kReason);
+  }
+  FileSystem::system().syncFolderOf(path);
 }
 
 }  // namespace zelmora::test

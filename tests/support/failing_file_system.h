@@ -1,7 +1,9 @@
-// The real file system with platform calls that fail on demand and a count of open files.
+// The real file system with platform calls that fail on demand and a count of open files. The
+// counts are atomic, so a double serves readers on several threads as the real one does.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 #include "model/file_system.h"
@@ -10,10 +12,26 @@ namespace zelmora::test {
 
 class FailingFileSystem : public FileSystem {
  public:
-  enum class Call { Open, Length, Read, Write, Sync };
+  enum class Call {
+    // The file model's: a failing open throws CacheError (cannot open), the others io-error.
+    Open,
+    Length,
+    Read,
+    Write,
+    Sync,
+    // A replacement's: a failing resolve, attributes or createUnique throws FileError (cannot
+    // open), giveAttributes, rename or syncFolderOf io-error; a failing remove leaves the file.
+    Resolve,
+    Attributes,
+    CreateUnique,
+    GiveAttributes,
+    Rename,
+    Remove,
+    SyncFolder,
+  };
+  static constexpr std::size_t kCallKinds = 12;
 
-  // Makes call number n (0-based, counted per kind since construction) of that kind fail;
-  // a failing open throws cannot-open, the others io-error.
+  // Makes call number n (0-based, counted per kind since construction) of that kind fail.
   void failCall(Call call, int n);
   // From now on every read or write of that kind returns 0 bytes and leaves the file alone,
   // as a broken file system may.
@@ -25,17 +43,23 @@ class FailingFileSystem : public FileSystem {
   [[nodiscard]] int openFiles() const { return m_openFiles; }
 
   [[nodiscard]] std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override;
+  [[nodiscard]] std::string resolve(const std::string& path) override;
+  [[nodiscard]] FileAttributes attributes(const std::string& path) override;
+  [[nodiscard]] std::string createUnique(const std::string& pattern) override;
+  void giveAttributes(const std::string& path, const FileAttributes& attributes) override;
+  void rename(const std::string& from, const std::string& to) override;
+  void remove(const std::string& path) noexcept override;
+  void syncFolderOf(const std::string& path) override;
 
   // Counts the call and reports whether it is the one to fail.
   bool shouldFail(Call call);
   void fileClosed() { --m_openFiles; }
 
  private:
-  static constexpr std::size_t kCallKinds = 5;
-  std::array<int, kCallKinds> m_calls{};
-  std::array<int, kCallKinds> m_failAt{-1, -1, -1, -1, -1};
-  std::array<bool, kCallKinds> m_noProgress{};
-  int m_openFiles = 0;
+  std::array<std::atomic<int>, kCallKinds> m_calls{};
+  std::array<std::atomic<int>, kCallKinds> m_failAt{};  // the failing call's number + 1; 0 none
+  std::array<std::atomic<bool>, kCallKinds> m_noProgress{};
+  std::atomic<int> m_openFiles = 0;
 };
 
 }  // namespace zelmora::test
