@@ -118,8 +118,10 @@ class PosixFileSystem : public FileSystem {
 
   void giveAttributes(const std::string& path, const FileAttributes& attributes) override {
     // Keeping the owner needs the right to give files away; without it the saver owns the file.
+    // Failing that too, the file is the saver's alone, in its own group.
     if (::chown(path.c_str(), attributes.owner, attributes.group) != 0) {
-      static_cast<void>(::chown(path.c_str(), static_cast<uid_t>(-1), attributes.group));
+      [[maybe_unused]] const int groupKept =
+          ::chown(path.c_str(), static_cast<uid_t>(-1), attributes.group);
     }
     if (::chmod(path.c_str(), attributes.mode) != 0) {
       throw FileError::ioError(path, "установить права нового файла", 0, systemReason(errno));

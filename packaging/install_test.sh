@@ -35,7 +35,7 @@ while IFS= read -r file; do
   case ${file#"$root"/} in
     usr/bin/* | usr/share/applications/*.desktop | usr/share/icons/hicolor/*/apps/*.png) ;;
     usr/share/icons/hicolor/scalable/apps/*.svg) ;;
-    usr/share/man/man1/*.1.gz | usr/share/doc/zelmora/*) ;;
+    usr/share/man/man1/*.1.gz | usr/share/doc/zelmora/* | usr/share/lintian/overrides/zelmora) ;;
     *) fail "installed outside the usual places: ${file#"$root"/}" ;;
   esac
 done < <(find "$root" \( -type f -o -type l \))

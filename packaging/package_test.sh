@@ -65,6 +65,9 @@ fi
 if command -v lintian >/dev/null 2>&1; then
   # lintian complains on stderr when run as root; its findings go to stdout.
   lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian finds errors or warnings"
+  # Its hardening findings are only informational, so they are looked for by name.
+  hardening=$(lintian -I "$deb" 2>/dev/null | grep ' hardening-' || true)
+  [ -z "$hardening" ] || fail "lintian finds the programs unhardened: $hardening"
 else
   echo "lintian is not installed: the package is not linted"
 fi
