@@ -1,11 +1,10 @@
 // The whole file, written part by part as it is read, so memory stays that of one part.
-#include <memory>
 #include <string>
 
 #include "actions/open_file.h"
 #include "actions/selection.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/text_output.h"
 #include "cli/text_table.h"
 #include "model/display_name.h"
@@ -95,25 +94,25 @@ void printText(const CommandContext& context, const std::string& path, const Ope
   }
 }
 
+struct Arguments {
+  std::string path;
+};
+
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+}
+
+void run(const Arguments& arguments, const CommandContext& context) {
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  if (context.json) {
+    writeJson(context, arguments.path, opened);
+  } else {
+    printText(context, arguments.path, opened);
+  }
+}
+
 }  // namespace
 
-void addDumpCommand(CLI::App& app, Invocation& invocation) {
-  auto path = std::make_shared<std::string>();
-  CLI::App* command =
-      addCommand(app, invocation, "dump",
-                 "весь файл: таблица частей, затем каждая часть со значениями и объектами, "
-                 "каждый объект со своими 14 значениями");
-  addArgument(*command, "ФАЙЛ", *path, "файл cache.bin");
-  command->callback([path, &invocation] {
-    invocation.run = [path](const CommandContext& context) {
-      const OpenedFile opened = openFile(*path, context.files);
-      if (context.json) {
-        writeJson(context, *path, opened);
-      } else {
-        printText(context, *path, opened);
-      }
-    };
-  });
-}
+const CommandSetup kDumpSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

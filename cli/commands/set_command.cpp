@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,7 +9,7 @@
 #include "batch/address.h"
 #include "batch/bits_text.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/usage_error.h"
 #include "model/format.h"
@@ -86,23 +85,16 @@ void run(const Arguments& arguments, const CommandContext& context) {
   json.endObject().finish();
 }
 
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+  addArgument(command, "АДРЕС", arguments.address,
+              "часть P или объект P/J (объект J части P), например 3 или 3/5");
+  addArgument(command, "СЛОТ", arguments.slot, "слот: части 0..18, объекта 0..13 кроме 10");
+  addArgument(command, "ТЕКСТ", arguments.text, "новое значение, например 12,5, -0.25 или -Inf");
+}
+
 }  // namespace
 
-void addSetCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(
-      app, invocation, "set",
-      "записывает одно значение: ТЕКСТ, как в поле значения («.» читается как «,»), 4 байта на "
-      "месте слота СЛОТ части P или объекта P/J; перед записью проверяет, что запись в файле "
-      "не изменилась с чтения");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
-  addArgument(*command, "АДРЕС", arguments->address,
-              "часть P или объект P/J (объект J части P), например 3 или 3/5");
-  addArgument(*command, "СЛОТ", arguments->slot, "слот: части 0..18, объекта 0..13 кроме 10");
-  addArgument(*command, "ТЕКСТ", arguments->text, "новое значение, например 12,5, -0.25 или -Inf");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
-}
+const CommandSetup kSetSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

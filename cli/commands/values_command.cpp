@@ -1,4 +1,3 @@
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -6,7 +5,7 @@
 #include "actions/selection.h"
 #include "batch/address.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/text_output.h"
 
@@ -55,19 +54,14 @@ void run(const Arguments& arguments, const CommandContext& context) {
   print(context, address, BlockKind::Object, block);
 }
 
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+  addArgument(command, "АДРЕС", arguments.address,
+              "часть P или объект P/J (объект J части P), например 3 или 3/5");
+}
+
 }  // namespace
 
-void addValuesCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(
-      app, invocation, "values",
-      "значения по адресу: 19 значений части P или 14 значений объекта P/J (слот 10 тоже)");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
-  addArgument(*command, "АДРЕС", arguments->address,
-              "часть P или объект P/J (объект J части P), например 3 или 3/5");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
-}
+const CommandSetup kValuesSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli
