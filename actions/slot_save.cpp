@@ -30,7 +30,7 @@ std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& rec
   }
   std::optional<int> unconverted;
   for (const SlotText& entry : texts) {
-    std::optional<float> value = parseValue(entry.text);
+    std::optional<float> value = parseEitherDecimal(entry.text);
     if (!value) {
       unconverted = entry.slot;
       break;

@@ -44,8 +44,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   const Address address = parseAddress(arguments.address, "АДРЕС");
   const int slot = parseIndex(arguments.slot, "СЛОТ");
   checkSlot(address, slot);
-  const std::string text = normalizeDecimal(arguments.text);
-  const std::optional<float> value = parseValue(text);
+  const std::optional<float> value = parseEitherDecimal(arguments.text);
   if (!value) {
     throw UsageError("«" + arguments.text + "» не является значением: ожидается число вида 12,5");
   }
@@ -59,7 +58,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
     checkObject(selected.objects, address.part, *address.object);
     records.object = selected.objects[static_cast<std::size_t>(*address.object)];
   }
-  const std::array<SlotText, 1> texts{SlotText{slot, text}};
+  const std::array<SlotText, 1> texts{SlotText{slot, arguments.text}};
   // The text converted above, so the save writes it whole.
   static_cast<void>(saveSlotTexts(arguments.path, records, texts, context.files));
   const std::int32_t valueOffset =
