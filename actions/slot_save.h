@@ -9,13 +9,9 @@
 
 #include "model/file_system.h"
 #include "model/record_entry.h"
+#include "model/value_blocks.h"
 
 namespace zelmora {
-
-enum class ValueBlockKind { Part, Object };
-
-// The slots a save writes, in order: format::kPartSavedSlots or format::kObjectSavedSlots.
-[[nodiscard]] std::span<const int> savedSlots(ValueBlockKind kind);
 
 struct SlotText {
   int slot = 0;

@@ -5,6 +5,13 @@
 
 namespace zelmora {
 
+std::span<const int> savedSlots(ValueBlockKind kind) {
+  if (kind == ValueBlockKind::Part) {
+    return format::kPartSavedSlots;
+  }
+  return format::kObjectSavedSlots;
+}
+
 std::int32_t slotOffset(std::int32_t valueOffset, int slot) {
   return checkedAdd(valueOffset, slot * format::kValueSize);
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "model/cache_file.h"
 #include "model/format.h"
@@ -11,6 +12,12 @@ namespace zelmora {
 
 using PartValues = std::array<float, format::kPartValueCount>;
 using ObjectValues = std::array<float, format::kObjectValueCount>;
+
+// Whose value block: a part's, of 19 slots, or an object's, of 14.
+enum class ValueBlockKind { Part, Object };
+
+// The slots a save writes, in order: format::kPartSavedSlots or format::kObjectSavedSlots.
+[[nodiscard]] std::span<const int> savedSlots(ValueBlockKind kind);
 
 // The offset of slot i of a block at valueOffset; CacheError (offset overflow) past 2 GiB.
 [[nodiscard]] std::int32_t slotOffset(std::int32_t valueOffset, int slot);

@@ -86,7 +86,7 @@ void printText(const CommandContext& context, const std::string& path, const Ope
     out << "\nЧасть " << k << ": " << cellText(displayName(opened.table.entry(k).name)) << '\n';
     try {
       const DumpedPart dumped = dumpPart(path, opened.table, k, context.files);
-      printValues(out, BlockKind::Part, dumped.part.values);
+      printValues(out, ValueBlockKind::Part, dumped.part.values);
       printObjectValues(out, dumped);
     } catch (const CacheError& error) {
       out << "ошибка (" << kindName(error.kind()) << "): " << error.what() << '\n';

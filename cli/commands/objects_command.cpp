@@ -23,7 +23,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   const SelectedPart selected = selectPart(arguments.path, opened.table, part, context.files);
   if (!context.json) {
     context.out << "Часть " << part << '\n';
-    printValues(context.out, BlockKind::Part, selected.values);
+    printValues(context.out, ValueBlockKind::Part, selected.values);
     printObjects(context.out, selected.objects);
     return;
   }

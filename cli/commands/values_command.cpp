@@ -17,7 +17,7 @@ struct Arguments {
   std::string address;
 };
 
-void print(const CommandContext& context, const Address& address, BlockKind kind,
+void print(const CommandContext& context, const Address& address, ValueBlockKind kind,
            std::span<const float> values) {
   if (!context.json) {
     context.out << "Часть " << address.part;
@@ -41,7 +41,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   const OpenedFile opened = openFile(arguments.path, context.files);
   checkPart(opened.table, address.part);
   if (!address.object) {
-    print(context, address, BlockKind::Part,
+    print(context, address, ValueBlockKind::Part,
           selectedPartValues(arguments.path, opened.table, address.part, context.files));
     return;
   }
@@ -51,7 +51,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   checkObject(selected.objects, address.part, *address.object);
   const ObjectValues block = selectObject(
       arguments.path, selected.objects[static_cast<std::size_t>(*address.object)], context.files);
-  print(context, address, BlockKind::Object, block);
+  print(context, address, ValueBlockKind::Object, block);
 }
 
 void declare(CLI::App& command, Arguments& arguments) {
