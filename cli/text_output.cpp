@@ -37,9 +37,8 @@ void printValues(std::ostream& out, ValueBlockKind kind, std::span<const float> 
   TextTable table({{"слот"}, {"подпись", Align::Left}, {"биты"}, {"текст", Align::Left}});
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int slot = static_cast<int>(i);
-    table.addRow({std::to_string(slot),
-                  kind == ValueBlockKind::Part ? partSlotCaption(slot) : objectSlotCaption(slot),
-                  bitsText(values[i]), formatValue(values[i])});
+    table.addRow({std::to_string(slot), slotCaption(kind, slot), bitsText(values[i]),
+                  formatValue(values[i])});
   }
   table.print(out);
 }

@@ -1,15 +1,25 @@
 #include "model/value_blocks.h"
 
+#include <algorithm>
+
 #include "model/cache_error.h"
 #include "model/offset.h"
 
 namespace zelmora {
+
+int slotCount(ValueBlockKind kind) {
+  return kind == ValueBlockKind::Part ? format::kPartValueCount : format::kObjectValueCount;
+}
 
 std::span<const int> savedSlots(ValueBlockKind kind) {
   if (kind == ValueBlockKind::Part) {
     return format::kPartSavedSlots;
   }
   return format::kObjectSavedSlots;
+}
+
+bool isSavedSlot(ValueBlockKind kind, int slot) {
+  return std::ranges::find(savedSlots(kind), slot) != savedSlots(kind).end();
 }
 
 std::int32_t slotOffset(std::int32_t valueOffset, int slot) {

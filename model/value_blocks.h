@@ -16,8 +16,12 @@ using ObjectValues = std::array<float, format::kObjectValueCount>;
 // Whose value block: a part's, of 19 slots, or an object's, of 14.
 enum class ValueBlockKind { Part, Object };
 
+// format::kPartValueCount or format::kObjectValueCount.
+[[nodiscard]] int slotCount(ValueBlockKind kind);
 // The slots a save writes, in order: format::kPartSavedSlots or format::kObjectSavedSlots.
 [[nodiscard]] std::span<const int> savedSlots(ValueBlockKind kind);
+// Whether slot is one of savedSlots(kind): every slot of a part's block, an object's but 10.
+[[nodiscard]] bool isSavedSlot(ValueBlockKind kind, int slot);
 
 // The offset of slot i of a block at valueOffset; CacheError (offset overflow) past 2 GiB.
 [[nodiscard]] std::int32_t slotOffset(std::int32_t valueOffset, int slot);

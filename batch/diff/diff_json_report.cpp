@@ -96,8 +96,7 @@ void DiffJsonReport::changed(const RecordPair& records, const SlotChange& change
   json.beginObject();
   writePair(json, records);
   json.key("slot").number(change.slot);
-  json.key("meaning").string(records.oldRecord.isPart() ? partSlotName(change.slot)
-                                                        : objectSlotName(change.slot));
+  json.key("meaning").string(slotName(blockKind(records.oldRecord.address), change.slot));
   writeValue(json, "oldValue", change.oldValue);
   writeValue(json, "newValue", change.newValue);
   json.key("difference");

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -12,8 +11,8 @@
 #include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/usage_error.h"
-#include "model/format.h"
 #include "text/slot_captions.h"
+#include "text/slot_names.h"
 #include "text/value_text.h"
 
 namespace zelmora::cli {
@@ -26,24 +25,19 @@ struct Arguments {
   std::string text;
 };
 
-void checkSlot(const Address& address, int slot) {
-  const int count = address.object ? format::kObjectValueCount : format::kPartValueCount;
-  if (slot >= count) {
-    throw UsageError("слот " + std::to_string(slot) + " не существует: номер слота " +
-                     (address.object ? "объекта" : "части") + " от 0 до " +
-                     std::to_string(count - 1));
+void checkSlot(ValueBlockKind kind, int slot) {
+  if (slot < 0 || slot >= slotCount(kind)) {
+    throw UsageError(missingSlotMessage(kind, slot));
   }
-  const std::span<const int> saved =
-      savedSlots(address.object ? ValueBlockKind::Object : ValueBlockKind::Part);
-  if (std::ranges::find(saved, slot) == saved.end()) {
-    throw UsageError("слот 10 объекта — разделитель, он не записывается");
+  if (!isSavedSlot(kind, slot)) {
+    throw UsageError(unsavedSlotMessage(kind, slot));
   }
 }
 
 void run(const Arguments& arguments, const CommandContext& context) {
   const Address address = parseAddress(arguments.address, "АДРЕС");
   const int slot = parseIndex(arguments.slot, "СЛОТ");
-  checkSlot(address, slot);
+  checkSlot(blockKind(address), slot);
   const std::optional<float> value = parseEitherDecimal(arguments.text);
   if (!value) {
     throw UsageError("«" + arguments.text + "» не является значением: ожидается число вида 12,5");
@@ -70,8 +64,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
     if (address.object) {
       context.out << ", объект " << *address.object;
     }
-    context.out << ", слот " << slot << " ("
-                << (address.object ? objectSlotCaption(slot) : partSlotCaption(slot))
+    context.out << ", слот " << slot << " (" << slotCaption(blockKind(address), slot)
                 << "): записано " << formatValue(*value) << " (" << bitsText(*value)
                 << ") по смещению " << offset << '\n';
     return;
