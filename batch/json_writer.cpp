@@ -217,6 +217,17 @@ JsonWriter& JsonWriter::raw(std::string_view json, rapidjson::Type type) {
   return *this;
 }
 
+JsonWriter& JsonWriter::splicedArray(JsonWriter& list, Spool& spool) {
+  // An empty raw value makes the writer put the separator and count the value; the spooled
+  // bytes follow it, then what list still buffers, the last of them as it ends the array.
+  raw("", rapidjson::kArrayType);
+  flush();
+  spool.release(m_buffer.stream());
+  list.endArray();
+  list.flush();
+  return *this;
+}
+
 void JsonWriter::flush() {
   m_buffer.Flush();
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "batch/spool.h"
+
 namespace zelmora {
 
 // The bytes with every invalid UTF-8 sequence (a stray byte, an overlong form, a surrogate, a
@@ -48,6 +50,10 @@ class JsonWriter {
   // json, which the caller has made one valid JSON value of that type, as the next value; for
   // the many small values of a large document. Not for a key.
   JsonWriter& raw(std::string_view json, rapidjson::Type type);
+  // The array that list has written into spool since its beginArray, as the next value: for a
+  // list whose place in the document comes after its values are known. The spool goes on to
+  // this writer's stream, list's own later writes with it, and list ends the array there.
+  JsonWriter& splicedArray(JsonWriter& list, Spool& spool);
 
   // Passes what is buffered on to the stream; the stream's exceptions reach the caller.
   void flush();
@@ -69,6 +75,7 @@ class JsonWriter {
     }
     void Flush();
     void append(std::string_view bytes);
+    [[nodiscard]] std::ostream& stream() const noexcept { return m_out; }
 
    private:
     std::ostream& m_out;

@@ -63,8 +63,7 @@ void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& cou
 }  // namespace
 
 struct DiffJsonReport::Streams {
-  explicit Streams(std::ostream& to) : out(to), json(to) {}
-  std::ostream& out;
+  explicit Streams(std::ostream& out) : json(out) {}
   JsonWriter json;
   SpooledList renamed;
   SpooledList added;
@@ -141,12 +140,7 @@ void DiffJsonReport::finish(const DiffSummary& summary) {
                                                              {"removed", &streams.removed},
                                                              {"failed", &streams.failed}};
   for (const auto& [key, list] : lists) {
-    // An empty raw value makes the writer put the separator and count the member; the spooled
-    // array's bytes follow it on out, the last of them as its writer ends the array.
-    json.key(key).raw("", rapidjson::kArrayType);
-    json.flush();
-    list->spool.release(streams.out);
-    list->json.endArray();
+    json.key(key).splicedArray(list->json, list->spool);
   }
   json.key("summary").beginObject();
   writeCounts(json, "parts", summary.parts, true);
