@@ -41,12 +41,6 @@ void writePair(JsonWriter& json, const RecordPair& records) {
   writeRecord(json, records.newRecord);
 }
 
-void writeValue(JsonWriter& json, std::string_view key, float value) {
-  json.key(key).beginObject();
-  writeValueFields(json, value);
-  json.endObject();
-}
-
 void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& counts,
                  bool withFailed) {
   json.key(key).beginObject();
@@ -96,8 +90,10 @@ void DiffJsonReport::changed(const RecordPair& records, const SlotChange& change
   writePair(json, records);
   json.key("slot").number(change.slot);
   json.key("meaning").string(slotName(blockKind(records.oldRecord.address), change.slot));
-  writeValue(json, "oldValue", change.oldValue);
-  writeValue(json, "newValue", change.newValue);
+  json.key("oldValue");
+  writeValue(json, change.oldValue);
+  json.key("newValue");
+  writeValue(json, change.newValue);
   json.key("difference");
   if (const auto difference = numericDifference(change.oldValue, change.newValue)) {
     json.doubleValue(*difference);
