@@ -195,13 +195,6 @@ JsonWriter& JsonWriter::null() {
   return *this;
 }
 
-JsonWriter& JsonWriter::floatValue(float value) {
-  if (!std::isfinite(value)) {
-    return null();
-  }
-  return raw(valueTexts(value).number, rapidjson::kNumberType);
-}
-
 JsonWriter& JsonWriter::doubleValue(double value) {
   if (!std::isfinite(value)) {
     return null();

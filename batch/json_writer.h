@@ -41,9 +41,6 @@ class JsonWriter {
   JsonWriter& number(std::int64_t value);
   JsonWriter& boolean(bool value);
   JsonWriter& null();
-  // The float as a JSON number that reads back to the same float32 (its shortest decimal
-  // text, "-0.0" for negative zero), or null for NaN and the infinities.
-  JsonWriter& floatValue(float value);
   // The double as a JSON number that reads back to the same double, or null for NaN and the
   // infinities.
   JsonWriter& doubleValue(double value);
@@ -87,8 +84,10 @@ class JsonWriter {
   rapidjson::Writer<Buffer> m_writer;
 };
 
-// The members "bits" (8 hex digits), "text" (as the value boxes show it) and "value" (a number
-// or null) of one float, written into the object that is open.
+// The members "bits" (8 hex digits), "text" (as the value boxes show it) and "value" of one
+// float, written into the object that is open. The value is a JSON number that reads back to
+// the same float32 (its shortest decimal text, "-0.0" for negative zero), or null for NaN and
+// the infinities.
 void writeValueFields(JsonWriter& json, float value);
 
 // {"bits", "text", "value"} as the next value, the members as writeValueFields writes them.

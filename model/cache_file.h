@@ -55,7 +55,6 @@ class CacheFile {
   // The length under the contract above: at the opening, grown by this opening's writes.
   [[nodiscard]] std::int64_t length() const noexcept { return m_length; }
   [[nodiscard]] bool atEnd() const noexcept { return m_atEnd; }
-  [[nodiscard]] bool isOpen() const noexcept { return m_file != nullptr; }
   void close() noexcept;
 
  private:

@@ -53,16 +53,4 @@ ObjectValues readObjectValues(CacheFile& file, std::int32_t valueOffset) {
   return readBlock<format::kObjectValueCount>(file, valueOffset);
 }
 
-void writePartValues(CacheFile& file, std::int32_t valueOffset, const PartValues& values) {
-  for (int i : format::kPartSavedSlots) {
-    file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
-  }
-}
-
-void writeObjectValues(CacheFile& file, std::int32_t valueOffset, const ObjectValues& values) {
-  for (int i : format::kObjectSavedSlots) {
-    file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
-  }
-}
-
 }  // namespace zelmora

@@ -1,4 +1,5 @@
-// Reading and writing the value blocks of parts and objects, one slot at a time.
+// The value blocks of parts and objects: their kinds, the slots a save writes, where a slot lies
+// and reading a block whole, one slot at a time.
 #pragma once
 
 #include <array>
@@ -35,10 +36,5 @@ void checkSaveStart(std::int64_t firstSlotOffset, std::int64_t fileLength);
 [[nodiscard]] PartValues readPartValues(CacheFile& file, std::int32_t valueOffset);
 // Slots 0..13 at W + 4i, in order, the separator slot 10 included.
 [[nodiscard]] ObjectValues readObjectValues(CacheFile& file, std::int32_t valueOffset);
-
-// Writes slots 0..18 in order in a read-write opening.
-void writePartValues(CacheFile& file, std::int32_t valueOffset, const PartValues& values);
-// Writes slots 0..9 and 11..13 in order; the separator slot 10 is never written.
-void writeObjectValues(CacheFile& file, std::int32_t valueOffset, const ObjectValues& values);
 
 }  // namespace zelmora

@@ -48,11 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"byte ff", "\xFF", kFffd}),
     CaseName{});
 
+// The "value" member writeValueFields writes for value, alone in an array: "[0.25]\n".
 std::string written(float value) {
   std::ostringstream out;
   JsonWriter json(out);
-  json.beginArray().floatValue(value).endArray().finish();
-  return out.str();
+  json.beginObject();
+  writeValueFields(json, value);
+  json.endObject().finish();
+  const std::string document = out.str();
+  const std::string key = "\"value\":";
+  const std::size_t start = document.find(key) + key.size();
+  return "[" + document.substr(start, document.find('}', start) - start) + "]\n";
 }
 
 class FloatNumber : public ::testing::TestWithParam<std::uint32_t> {};
