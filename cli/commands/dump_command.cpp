@@ -43,12 +43,9 @@ void writePartJson(JsonWriter& json, std::int32_t k, const DumpedPart& dumped) {
 
 void writeJson(const CommandContext& context, const std::string& path, const OpenedFile& opened) {
   JsonWriter json(context.out);
-  json.beginObject().key("partCount").number(opened.table.partCount()).key("entries");
-  json.beginArray();
-  for (std::int32_t e = 0; e < opened.table.entryCount(); ++e) {
-    writeEntry(json, opened.table, opened.counts, e);
-  }
-  json.endArray().key("parts").beginArray();
+  json.beginObject();
+  writeEntries(json, opened.table, opened.counts);
+  json.key("parts").beginArray();
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
     try {
       writePartJson(json, k, dumpPart(path, opened.table, k, context.files));

@@ -24,12 +24,9 @@ void run(const Arguments& arguments, const CommandContext& context) {
     return;
   }
   JsonWriter json(context.out);
-  json.beginObject().key("partCount").number(opened.table.partCount()).key("entries");
-  json.beginArray();
-  for (std::int32_t e = 0; e < opened.table.entryCount(); ++e) {
-    writeEntry(json, opened.table, opened.counts, e);
-  }
-  json.endArray().endObject().finish();
+  json.beginObject();
+  writeEntries(json, opened.table, opened.counts);
+  json.endObject().finish();
 }
 
 }  // namespace
