@@ -1,19 +1,11 @@
 #include "actions/slot_save.h"
 
 #include "model/cache_file.h"
-#include "model/format.h"
 #include "model/record_check.h"
 #include "model/value_blocks.h"
 #include "text/value_text.h"
 
 namespace zelmora {
-
-std::span<const int> savedSlots(ValueBlockKind kind) {
-  if (kind == ValueBlockKind::Part) {
-    return format::kPartSavedSlots;
-  }
-  return format::kObjectSavedSlots;
-}
 
 std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& records,
                                  std::span<const SlotText> texts, FileSystem& fileSystem) {
@@ -30,7 +22,7 @@ std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& rec
   }
   std::optional<int> unconverted;
   for (const SlotText& entry : texts) {
-    std::optional<float> value = parseValue(entry.text);
+    std::optional<float> value = parseEitherDecimal(entry.text);
     if (!value) {
       unconverted = entry.slot;
       break;

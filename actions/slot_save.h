@@ -9,17 +9,13 @@
 
 #include "model/file_system.h"
 #include "model/record_entry.h"
+#include "model/value_blocks.h"
 
 namespace zelmora {
 
-enum class ValueBlockKind { Part, Object };
-
-// The slots a save writes, in order: format::kPartSavedSlots or format::kObjectSavedSlots.
-[[nodiscard]] std::span<const int> savedSlots(ValueBlockKind kind);
-
 struct SlotText {
   int slot = 0;
-  std::string text;  // UTF-8, already passed through normalizeDecimal
+  std::string text;  // UTF-8, "," or "." as the decimal separator
 };
 
 // The records a save belongs to, as the open and the listing read them: the part, and for an
@@ -39,9 +35,9 @@ class RecordChanged : public std::runtime_error {
 // Opens path for reading and writing once and first checks that the records still read as they
 // did at the open (RecordChanged if not), and that the first entry's slot starts at or before
 // the end of the file (CacheError record-past-end if not). Then, for each entry in order, converts
-// its text with parseValue and writes the value at the block's offset + 4 * slot before the next
-// text is converted. Stops at the first text that does not convert and returns its slot; the slots
-// before it stay written. Returns no value when every slot was written. What was written is
+// its text with parseEitherDecimal and writes the value at the block's offset + 4 * slot before the
+// next text is converted. Stops at the first text that does not convert and returns its slot; the
+// slots before it stay written. Returns no value when every slot was written. What was written is
 // flushed to the disk before the close. Throws CacheError (cannot open, io-error, offset
 // overflow; a failed flush is an io-error); the opening is closed on every path.
 [[nodiscard]] std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& records,

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/value_blocks.h"
+
 namespace zelmora {
 
 struct Address {
@@ -24,5 +26,10 @@ struct Address {
 
 // "P" or "P/J".
 [[nodiscard]] std::string addressText(const Address& address);
+
+// The block an address names: an object's with J, a part's without.
+[[nodiscard]] inline ValueBlockKind blockKind(const Address& address) {
+  return address.object ? ValueBlockKind::Object : ValueBlockKind::Part;
+}
 
 }  // namespace zelmora

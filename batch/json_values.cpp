@@ -5,14 +5,7 @@
 #include "model/display_name.h"
 
 namespace zelmora {
-
-void writeValues(JsonWriter& json, std::span<const float> values) {
-  json.beginArray();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    writeSlotValue(json, static_cast<int>(i), values[i]);
-  }
-  json.endArray();
-}
+namespace {
 
 void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& counts,
                 std::int32_t e) {
@@ -35,6 +28,24 @@ void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& co
       .key("end")
       .boolean(e == table.entryCount() - 1)
       .endObject();
+}
+
+}  // namespace
+
+void writeValues(JsonWriter& json, std::span<const float> values) {
+  json.beginArray();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    writeSlotValue(json, static_cast<int>(i), values[i]);
+  }
+  json.endArray();
+}
+
+void writeEntries(JsonWriter& json, const PartTable& table, const ObjectCounts& counts) {
+  json.key("partCount").number(table.partCount()).key("entries").beginArray();
+  for (std::int32_t e = 0; e < table.entryCount(); ++e) {
+    writeEntry(json, table, counts, e);
+  }
+  json.endArray();
 }
 
 void writeObjectFields(JsonWriter& json, const ObjectEntry& object, std::int32_t j) {

@@ -15,9 +15,10 @@ namespace zelmora {
 // [{"slot": i, "bits", "text", "value"}, ...], slot i being the index of the value.
 void writeValues(JsonWriter& json, std::span<const float> values);
 
-// {"index", "offset", "size", "nameLength", "name", "valueOffset", "objectCount", "end"}.
-void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& counts,
-                std::int32_t e);
+// The members "partCount" and "entries" of the part table, written into the object that is
+// open: [{"index", "offset", "size", "nameLength", "name", "valueOffset", "objectCount", "end"},
+// ...], the end entry last.
+void writeEntries(JsonWriter& json, const PartTable& table, const ObjectCounts& counts);
 
 // The members "index", "offset", "size", "nameLength", "name", "valueOffset" of object j,
 // written into the object that is open.

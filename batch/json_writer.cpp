@@ -195,13 +195,6 @@ JsonWriter& JsonWriter::null() {
   return *this;
 }
 
-JsonWriter& JsonWriter::floatValue(float value) {
-  if (!std::isfinite(value)) {
-    return null();
-  }
-  return raw(valueTexts(value).number, rapidjson::kNumberType);
-}
-
 JsonWriter& JsonWriter::doubleValue(double value) {
   if (!std::isfinite(value)) {
     return null();
@@ -214,6 +207,17 @@ JsonWriter& JsonWriter::raw(std::string_view json, rapidjson::Type type) {
   // The writer places the separator and counts the value; the bytes go in one copy.
   m_writer.RawValue(json.data(), 0, type);
   m_buffer.append(json);
+  return *this;
+}
+
+JsonWriter& JsonWriter::splicedArray(JsonWriter& list, Spool& spool) {
+  // An empty raw value makes the writer put the separator and count the value; the spooled
+  // bytes follow it, then what list still buffers, the last of them as it ends the array.
+  raw("", rapidjson::kArrayType);
+  flush();
+  spool.release(m_buffer.stream());
+  list.endArray();
+  list.flush();
   return *this;
 }
 

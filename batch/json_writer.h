@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "batch/spool.h"
+
 namespace zelmora {
 
 // The bytes with every invalid UTF-8 sequence (a stray byte, an overlong form, a surrogate, a
@@ -39,15 +41,16 @@ class JsonWriter {
   JsonWriter& number(std::int64_t value);
   JsonWriter& boolean(bool value);
   JsonWriter& null();
-  // The float as a JSON number that reads back to the same float32 (its shortest decimal
-  // text, "-0.0" for negative zero), or null for NaN and the infinities.
-  JsonWriter& floatValue(float value);
   // The double as a JSON number that reads back to the same double, or null for NaN and the
   // infinities.
   JsonWriter& doubleValue(double value);
   // json, which the caller has made one valid JSON value of that type, as the next value; for
   // the many small values of a large document. Not for a key.
   JsonWriter& raw(std::string_view json, rapidjson::Type type);
+  // The array that list has written into spool since its beginArray, as the next value: for a
+  // list whose place in the document comes after its values are known. The spool goes on to
+  // this writer's stream, list's own later writes with it, and list ends the array there.
+  JsonWriter& splicedArray(JsonWriter& list, Spool& spool);
 
   // Passes what is buffered on to the stream; the stream's exceptions reach the caller.
   void flush();
@@ -69,6 +72,7 @@ class JsonWriter {
     }
     void Flush();
     void append(std::string_view bytes);
+    [[nodiscard]] std::ostream& stream() const noexcept { return m_out; }
 
    private:
     std::ostream& m_out;
@@ -80,8 +84,10 @@ class JsonWriter {
   rapidjson::Writer<Buffer> m_writer;
 };
 
-// The members "bits" (8 hex digits), "text" (as the value boxes show it) and "value" (a number
-// or null) of one float, written into the object that is open.
+// The members "bits" (8 hex digits), "text" (as the value boxes show it) and "value" of one
+// float, written into the object that is open. The value is a JSON number that reads back to
+// the same float32 (its shortest decimal text, "-0.0" for negative zero), or null for NaN and
+// the infinities.
 void writeValueFields(JsonWriter& json, float value);
 
 // {"bits", "text", "value"} as the next value, the members as writeValueFields writes them.

@@ -1,5 +1,7 @@
-// Work done ahead on a few threads and handed over in order: the diff reads the next part pairs
-// of both files while it compares the current one, holding at most `ahead` results.
+// Work done ahead on a few threads and handed over in order, holding at most `ahead` results:
+// the diff reads the next part pairs of both files while it compares the current one, export
+// reads and writes as CSV text the rows of the next parts, and apply's CSV reader splits and
+// checks the next blocks of records while the current rows are taken.
 #pragma once
 
 #include <sched.h>

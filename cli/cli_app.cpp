@@ -9,6 +9,7 @@
 #include "batch/json_values.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
+#include "cli/commands/commands.h"
 #include "cli/help_formatter.h"
 #include "cli/reported_error.h"
 #include "cli/standard_output.h"
@@ -37,16 +38,9 @@ void useRussianLabels(CLI::App& app) {
 }
 
 void addCommands(CLI::App& app, Invocation& invocation) {
-  addPartsCommand(app, invocation);
-  addObjectsCommand(app, invocation);
-  addValuesCommand(app, invocation);
-  addFindCommand(app, invocation);
-  addSetCommand(app, invocation);
-  addDumpCommand(app, invocation);
-  addMapCommand(app, invocation);
-  addDiffCommand(app, invocation);
-  addExportCommand(app, invocation);
-  addApplyCommand(app, invocation);
+  for (const Command& command : commands()) {
+    command.setUp(*addCommand(app, invocation, command.name, command.description), invocation);
+  }
 }
 
 // Reads the command line into invocation; the exit status when there is nothing to run.

@@ -1,24 +1,29 @@
-// How a command plugs into the tool. addXCommand(app, invocation) adds the subcommand with
-// addCommand, declares its arguments with addArgument (texts, kept as typed), and in the
-// subcommand's callback leaves its work in invocation.run. The work reads the file through
+// How a command plugs into the tool. Its row in the table (cli/commands/commands.cpp) gives its
+// name and description; its file holds its Arguments, a declare(command, arguments) that adds
+// them to the subcommand with addArgument (texts, kept as typed) and CLI11's options, and a
+// run(arguments, context), and binds them with setUpCommand. The work reads the file through
 // context.files, parses part and object numbers with batch/address.h, writes its result to
 // context.out (JSON through batch/json_writer.h when context.json), and throws to fail:
 // UsageError (exit 2), CacheError, FileError or RecordChanged (exit 1; runCli prints the error,
 // as the {"error": ...} object with --json). A failed write to context.out throws
-// std::ios_base::failure, which stops the work; runCli reports it on stderr, exit 1. A command
-// with exit codes of its own, as diff has those of diff and cmp, sets them in the Invocation.
+// std::ios_base::failure, which stops the work; runCli reports it on stderr, exit 1.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include "model/file_system.h"
 
 namespace zelmora::cli {
 
 inline constexpr const char* kHelpDescription = "показать эту справку и выйти";
+
+// The exit status of work that fails, unless its command chooses another.
+inline constexpr int kExitFailed = 1;
 
 // What a command's work writes to and reads through.
 struct CommandContext {
@@ -35,9 +40,41 @@ struct Invocation {
   // sets it.
   int doneStatus = 0;
   // The exit status of work that fails: a CacheError, a FileError, a RecordChanged, an error in
-  // the output, a failed write to out. A UsageError is always 2.
-  int failedStatus = 1;
+  // the output, a failed write to out. A UsageError or an InputError is always 2.
+  int failedStatus = kExitFailed;
 };
+
+// Adds a command's arguments to its subcommand and, once the parser has chosen it, leaves its
+// work in the invocation.
+using CommandSetup = void (*)(CLI::App& command, Invocation& invocation);
+
+// A row of the tool's table of commands.
+struct Command {
+  const char* name;
+  const char* description;
+  CommandSetup setUp;
+};
+
+// The setup every command shares: the arguments live as long as the parser, declare adds them
+// to the subcommand, and the subcommand's callback leaves run on them as the invocation's work.
+// A run that returns an int gives the exit status of its done work; a command with exit codes
+// of its own, as diff has those of diff and cmp, also gives that of its failed work.
+template <typename Arguments, void (*declare)(CLI::App&, Arguments&), auto run,
+          int failedStatus = kExitFailed>
+void setUpCommand(CLI::App& command, Invocation& invocation) {
+  auto arguments = std::make_shared<Arguments>();
+  declare(command, *arguments);
+  command.callback([arguments, &invocation] {
+    invocation.failedStatus = failedStatus;
+    invocation.run = [arguments, &invocation](const CommandContext& context) {
+      if constexpr (std::is_void_v<decltype(run(*arguments, context))>) {
+        run(*arguments, context);
+      } else {
+        invocation.doneStatus = run(*arguments, context);
+      }
+    };
+  });
+}
 
 // The subcommand with its description and the --json flag every command takes.
 [[nodiscard]] CLI::App* addCommand(CLI::App& app, Invocation& invocation, const std::string& name,
@@ -47,16 +84,5 @@ struct Invocation {
 // parser keeps its text as typed. Make it optional with ->required(false).
 CLI::Option* addArgument(CLI::App& command, const std::string& name, std::string& text,
                          const std::string& description);
-
-void addPartsCommand(CLI::App& app, Invocation& invocation);
-void addObjectsCommand(CLI::App& app, Invocation& invocation);
-void addValuesCommand(CLI::App& app, Invocation& invocation);
-void addSetCommand(CLI::App& app, Invocation& invocation);
-void addDumpCommand(CLI::App& app, Invocation& invocation);
-void addFindCommand(CLI::App& app, Invocation& invocation);
-void addMapCommand(CLI::App& app, Invocation& invocation);
-void addDiffCommand(CLI::App& app, Invocation& invocation);
-void addExportCommand(CLI::App& app, Invocation& invocation);
-void addApplyCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace zelmora::cli

@@ -16,7 +16,7 @@ bool isArgumentWord(std::string_view word) {
   }
   const char second = word[1];
   return (second >= '0' && second <= '9') || second == ',' || second == '.' ||
-         parseValue(normalizeDecimal(word)).has_value();
+         parseEitherDecimal(word).has_value();
 }
 
 std::string inQuotes(std::string_view word) {

@@ -94,11 +94,9 @@ void DiffTextReport::partPair(const RecordPair& parts) {
 
 void DiffTextReport::changed(const RecordPair& records, const SlotChange& change) {
   heading();
-  const bool part = records.oldRecord.isPart();
   m_out << "  " << pairText(records) << ": "
-        << (part ? partSlotName(change.slot) : objectSlotName(change.slot)) << " (слот "
-        << change.slot << "): " << formatValue(change.oldValue) << " → "
-        << formatValue(change.newValue);
+        << slotName(blockKind(records.oldRecord.address), change.slot) << " (слот " << change.slot
+        << "): " << formatValue(change.oldValue) << " → " << formatValue(change.newValue);
   if (const auto difference = numericDifference(change.oldValue, change.newValue)) {
     m_out << " (разница " << differenceText(*difference) << ')';
   }

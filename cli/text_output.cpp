@@ -33,13 +33,12 @@ void printEntries(std::ostream& out, const OpenedFile& opened) {
   table.print(out);
 }
 
-void printValues(std::ostream& out, BlockKind kind, std::span<const float> values) {
+void printValues(std::ostream& out, ValueBlockKind kind, std::span<const float> values) {
   TextTable table({{"слот"}, {"подпись", Align::Left}, {"биты"}, {"текст", Align::Left}});
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int slot = static_cast<int>(i);
-    table.addRow({std::to_string(slot),
-                  kind == BlockKind::Part ? partSlotCaption(slot) : objectSlotCaption(slot),
-                  bitsText(values[i]), formatValue(values[i])});
+    table.addRow({std::to_string(slot), slotCaption(kind, slot), bitsText(values[i]),
+                  formatValue(values[i])});
   }
   table.print(out);
 }

@@ -91,7 +91,7 @@ std::uint32_t CacheFile::readWordOutsideWindow(std::int32_t offset) {
   std::byte bytes[4];
   fetch(offset, bytes);
   updateEndFlag(offset, 4);
-  return decodeLittleEndian(bytes);
+  return decodeLittleEndian32(bytes);
 }
 
 std::string CacheFile::readBytes(std::int32_t offset, std::int32_t count, std::int32_t keep) {
@@ -114,9 +114,8 @@ void CacheFile::writeFloat32(std::int32_t offset, float value) {
   if (!m_writable) {
     throw std::logic_error("writeFloat32 on an opening for reading");
   }
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  const std::byte bytes[4] = {std::byte(bits & 0xff), std::byte(bits >> 8 & 0xff),
-                              std::byte(bits >> 16 & 0xff), std::byte(bits >> 24)};
+  std::byte bytes[4];
+  encodeLittleEndian32(bytes, std::bit_cast<std::uint32_t>(value));
   // The window may hold the old bytes; drop it before the file changes.
   m_windowLength = 0;
   m_file->writeAt(offset, bytes);

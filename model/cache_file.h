@@ -21,6 +21,7 @@
 #include <string>
 
 #include "model/file_system.h"
+#include "model/little_endian.h"
 
 namespace zelmora {
 
@@ -54,7 +55,6 @@ class CacheFile {
   // The length under the contract above: at the opening, grown by this opening's writes.
   [[nodiscard]] std::int64_t length() const noexcept { return m_length; }
   [[nodiscard]] bool atEnd() const noexcept { return m_atEnd; }
-  [[nodiscard]] bool isOpen() const noexcept { return m_file != nullptr; }
   void close() noexcept;
 
  private:
@@ -66,15 +66,11 @@ class CacheFile {
     if (offset >= 0 && inWindow >= 0 && inWindow + 4 <= m_windowLength) {
       // The window lies inside the file, so this read does not reach the end.
       m_atEnd = false;
-      return decodeLittleEndian(m_window.get() + inWindow);
+      return decodeLittleEndian32(m_window.get() + inWindow);
     }
     return readWordOutsideWindow(offset);
   }
   std::uint32_t readWordOutsideWindow(std::int32_t offset);
-  static std::uint32_t decodeLittleEndian(const std::byte* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  }
   // Fills out with bytes [offset, offset + out.size()) of the file under the zero-fill rule.
   void fetch(std::int64_t offset, std::span<std::byte> out);
   // Reads at least minimumLength bytes, all inside the file, into the window from offset.

@@ -1,6 +1,7 @@
 #include "model/record_check.h"
 
 #include "model/format.h"
+#include "model/little_endian.h"
 #include "model/offset.h"
 
 namespace zelmora {
@@ -24,11 +25,7 @@ bool recordUnchanged(CacheFile& file, const PartEntry& part, const ObjectEntry& 
 namespace {
 
 std::int32_t int32At(std::span<const std::byte> bytes, std::size_t at) {
-  std::uint32_t word = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    word |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
-  }
-  return static_cast<std::int32_t>(word);
+  return static_cast<std::int32_t>(decodeLittleEndian32(bytes.subspan(at, 4).data()));
 }
 
 }  // namespace

@@ -1,9 +1,26 @@
 #include "model/value_blocks.h"
 
+#include <algorithm>
+
 #include "model/cache_error.h"
 #include "model/offset.h"
 
 namespace zelmora {
+
+int slotCount(ValueBlockKind kind) {
+  return kind == ValueBlockKind::Part ? format::kPartValueCount : format::kObjectValueCount;
+}
+
+std::span<const int> savedSlots(ValueBlockKind kind) {
+  if (kind == ValueBlockKind::Part) {
+    return format::kPartSavedSlots;
+  }
+  return format::kObjectSavedSlots;
+}
+
+bool isSavedSlot(ValueBlockKind kind, int slot) {
+  return std::ranges::find(savedSlots(kind), slot) != savedSlots(kind).end();
+}
 
 std::int32_t slotOffset(std::int32_t valueOffset, int slot) {
   return checkedAdd(valueOffset, slot * format::kValueSize);
@@ -34,18 +51,6 @@ PartValues readPartValues(CacheFile& file, std::int32_t valueOffset) {
 
 ObjectValues readObjectValues(CacheFile& file, std::int32_t valueOffset) {
   return readBlock<format::kObjectValueCount>(file, valueOffset);
-}
-
-void writePartValues(CacheFile& file, std::int32_t valueOffset, const PartValues& values) {
-  for (int i : format::kPartSavedSlots) {
-    file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
-  }
-}
-
-void writeObjectValues(CacheFile& file, std::int32_t valueOffset, const ObjectValues& values) {
-  for (int i : format::kObjectSavedSlots) {
-    file.writeFloat32(slotOffset(valueOffset, i), values[static_cast<std::size_t>(i)]);
-  }
 }
 
 }  // namespace zelmora

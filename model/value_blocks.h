@@ -1,8 +1,10 @@
-// Reading and writing the value blocks of parts and objects, one slot at a time.
+// The value blocks of parts and objects: their kinds, the slots a save writes, where a slot lies
+// and reading a block whole, one slot at a time.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "model/cache_file.h"
 #include "model/format.h"
@@ -11,6 +13,16 @@ namespace zelmora {
 
 using PartValues = std::array<float, format::kPartValueCount>;
 using ObjectValues = std::array<float, format::kObjectValueCount>;
+
+// Whose value block: a part's, of 19 slots, or an object's, of 14.
+enum class ValueBlockKind { Part, Object };
+
+// format::kPartValueCount or format::kObjectValueCount.
+[[nodiscard]] int slotCount(ValueBlockKind kind);
+// The slots a save writes, in order: format::kPartSavedSlots or format::kObjectSavedSlots.
+[[nodiscard]] std::span<const int> savedSlots(ValueBlockKind kind);
+// Whether slot is one of savedSlots(kind): every slot of a part's block, an object's but 10.
+[[nodiscard]] bool isSavedSlot(ValueBlockKind kind, int slot);
 
 // The offset of slot i of a block at valueOffset; CacheError (offset overflow) past 2 GiB.
 [[nodiscard]] std::int32_t slotOffset(std::int32_t valueOffset, int slot);
@@ -24,10 +36,5 @@ void checkSaveStart(std::int64_t firstSlotOffset, std::int64_t fileLength);
 [[nodiscard]] PartValues readPartValues(CacheFile& file, std::int32_t valueOffset);
 // Slots 0..13 at W + 4i, in order, the separator slot 10 included.
 [[nodiscard]] ObjectValues readObjectValues(CacheFile& file, std::int32_t valueOffset);
-
-// Writes slots 0..18 in order in a read-write opening.
-void writePartValues(CacheFile& file, std::int32_t valueOffset, const PartValues& values);
-// Writes slots 0..9 and 11..13 in order; the separator slot 10 is never written.
-void writeObjectValues(CacheFile& file, std::int32_t valueOffset, const ObjectValues& values);
 
 }  // namespace zelmora

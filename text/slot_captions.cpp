@@ -18,4 +18,8 @@ std::string objectSlotCaption(int slot) {
   return kCaptions.at(static_cast<std::size_t>(slot));
 }
 
+std::string slotCaption(ValueBlockKind kind, int slot) {
+  return kind == ValueBlockKind::Part ? partSlotCaption(slot) : objectSlotCaption(slot);
+}
+
 }  // namespace zelmora

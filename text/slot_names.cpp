@@ -18,4 +18,22 @@ std::string objectSlotName(int slot) {
   return kNames.at(static_cast<std::size_t>(slot));
 }
 
+std::string slotName(ValueBlockKind kind, int slot) {
+  return kind == ValueBlockKind::Part ? partSlotName(slot) : objectSlotName(slot);
+}
+
+std::string slotText(ValueBlockKind kind, int slot) {
+  return "слот " + std::to_string(slot) + " (" + slotName(kind, slot) + ")";
+}
+
+std::string missingSlotMessage(ValueBlockKind kind, int slot) {
+  return "слот " + std::to_string(slot) + " не существует: слоты " +
+         (kind == ValueBlockKind::Part ? "части" : "объекта") + " 0.." +
+         std::to_string(slotCount(kind) - 1);
+}
+
+std::string unsavedSlotMessage(ValueBlockKind kind, int slot) {
+  return slotText(kind, slot) + " — разделитель, он не записывается";
+}
+
 }  // namespace zelmora

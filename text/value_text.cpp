@@ -159,6 +159,10 @@ std::optional<float> parseValue(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::optional<float> parseEitherDecimal(std::string_view text) {
+  return parseValue(normalizeDecimal(text));
+}
+
 namespace {
 
 // The number at the start of a search-box text as leadingNumber reads it: where its digits (and

@@ -42,6 +42,11 @@ void appendShortestDecimal(std::string& out, float value);
 // the smallest denormal, 2^-150).
 [[nodiscard]] std::optional<float> parseValue(std::string_view text);
 
+// The float of a value text typed with either "," or "." as its decimal separator, as a save
+// reads a value box: parseValue(normalizeDecimal(text)), so "1.5" and "1,5" are 1.5 and "1.5,5"
+// is nullopt.
+[[nodiscard]] std::optional<float> parseEitherDecimal(std::string_view text);
+
 // The number at the start of a search-box text: leading blanks skipped, then an optional "+"
 // or "-" and digits with at most one "." among them; reading stops at the first character that
 // cannot continue the number, so "12abc" is 12, "2,5" is 2, "1e5" is 1 and "0x10" is 0.

@@ -41,12 +41,6 @@ void writePair(JsonWriter& json, const RecordPair& records) {
   writeRecord(json, records.newRecord);
 }
 
-void writeValue(JsonWriter& json, std::string_view key, float value) {
-  json.key(key).beginObject();
-  writeValueFields(json, value);
-  json.endObject();
-}
-
 void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& counts,
                  bool withFailed) {
   json.key(key).beginObject();
@@ -63,8 +57,7 @@ void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& cou
 }  // namespace
 
 struct DiffJsonReport::Streams {
-  explicit Streams(std::ostream& to) : out(to), json(to) {}
-  std::ostream& out;
+  explicit Streams(std::ostream& out) : json(out) {}
   JsonWriter json;
   SpooledList renamed;
   SpooledList added;
@@ -96,10 +89,11 @@ void DiffJsonReport::changed(const RecordPair& records, const SlotChange& change
   json.beginObject();
   writePair(json, records);
   json.key("slot").number(change.slot);
-  json.key("meaning").string(records.oldRecord.isPart() ? partSlotName(change.slot)
-                                                        : objectSlotName(change.slot));
-  writeValue(json, "oldValue", change.oldValue);
-  writeValue(json, "newValue", change.newValue);
+  json.key("meaning").string(slotName(blockKind(records.oldRecord.address), change.slot));
+  json.key("oldValue");
+  writeValue(json, change.oldValue);
+  json.key("newValue");
+  writeValue(json, change.newValue);
   json.key("difference");
   if (const auto difference = numericDifference(change.oldValue, change.newValue)) {
     json.doubleValue(*difference);
@@ -142,12 +136,7 @@ void DiffJsonReport::finish(const DiffSummary& summary) {
                                                              {"removed", &streams.removed},
                                                              {"failed", &streams.failed}};
   for (const auto& [key, list] : lists) {
-    // An empty raw value makes the writer put the separator and count the member; the spooled
-    // array's bytes follow it on out, the last of them as its writer ends the array.
-    json.key(key).raw("", rapidjson::kArrayType);
-    json.flush();
-    list->spool.release(streams.out);
-    list->json.endArray();
+    json.key(key).splicedArray(list->json, list->spool);
   }
   json.key("summary").beginObject();
   writeCounts(json, "parts", summary.parts, true);

@@ -55,7 +55,7 @@ std::optional<float> readValueText(std::string_view text, bool decimalComma) {
   if (text.find(',') != std::string_view::npos) {
     return std::nullopt;
   }
-  return parseValue(normalizeDecimal(text));
+  return parseEitherDecimal(text);
 }
 
 void appendCsvField(std::string& out, std::string_view text, char separator) {

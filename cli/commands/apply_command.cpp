@@ -18,7 +18,7 @@
 #include "batch/json_values.h"
 #include "batch/json_writer.h"
 #include "batch/spool.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/file_output.h"
 #include "cli/usage_error.h"
 #include "model/file_error.h"
@@ -240,23 +240,21 @@ void run(const Arguments& arguments, const CommandContext& context) {
 
 }  // namespace
 
-void addApplyCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(
-      app, invocation, "apply",
-      "записывает в файл значения из ПРАВОК (таблица export, изменённая, или список правок "
-      "JSON) — все или ни одного");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
-  addArgument(*command, "ПРАВКИ", arguments->edits, "правки; «-» — читать из stdin");
-  command->add_flag("--dry-run", arguments->dryRun,
-                    "только показать, что изменится (адрес, имя, слот, было, станет)");
+namespace {
+
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+  addArgument(command, "ПРАВКИ", arguments.edits, "правки; «-» — читать из stdin");
+  command.add_flag("--dry-run", arguments.dryRun,
+                   "только показать, что изменится (адрес, имя, слот, было, станет)");
   command
-      ->add_option("--undo", arguments->undoPath,
-                   "сначала записать в файл ОТКАТ правки, которые вернут прежние значения")
+      .add_option("--undo", arguments.undoPath,
+                  "сначала записать в файл ОТКАТ правки, которые вернут прежние значения")
       ->type_name("ОТКАТ");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
 }
+
+}  // namespace
+
+const CommandSetup kApplySetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

@@ -7,7 +7,7 @@
 
 #include "batch/diff/diff_json_report.h"
 #include "batch/diff/file_diff.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/diff_text_report.h"
 #include "cli/usage_error.h"
 
@@ -39,8 +39,8 @@ double toleranceValue(const std::string& typed) {
   return tolerance;
 }
 
-// Whether the files differ.
-bool run(const Arguments& arguments, const CommandContext& context) {
+// kExitDiffers when the files differ, else kExitSame.
+int run(const Arguments& arguments, const CommandContext& context) {
   DiffOptions options;
   if (!arguments.tolerance.empty()) {
     options.tolerance = toleranceValue(arguments.tolerance);
@@ -53,29 +53,20 @@ bool run(const Arguments& arguments, const CommandContext& context) {
     DiffTextReport report(context.out);
     summary = diffFiles(arguments.oldPath, arguments.newPath, options, report, context.files);
   }
-  return summary.differs();
+  return summary.differs() ? kExitDiffers : kExitSame;
+}
+
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "СТАРЫЙ", arguments.oldPath, "старый файл cache.bin");
+  addArgument(command, "НОВЫЙ", arguments.newPath, "новый файл cache.bin");
+  command
+      .add_option("--tolerance", arguments.tolerance,
+                  "не показывать изменения чисел не больше T по модулю (точка или запятая)")
+      ->type_name("T");
 }
 
 }  // namespace
 
-void addDiffCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command =
-      addCommand(app, invocation, "diff",
-                 "различия двух версий файла по записям: части и объекты сопоставлены по именам; "
-                 "код выхода 0 нет различий, 1 есть различия, 2 ошибка");
-  addArgument(*command, "СТАРЫЙ", arguments->oldPath, "старый файл cache.bin");
-  addArgument(*command, "НОВЫЙ", arguments->newPath, "новый файл cache.bin");
-  command
-      ->add_option("--tolerance", arguments->tolerance,
-                   "не показывать изменения чисел не больше T по модулю (точка или запятая)")
-      ->type_name("T");
-  command->callback([arguments, &invocation] {
-    invocation.failedStatus = kExitTrouble;
-    invocation.run = [arguments, &invocation](const CommandContext& context) {
-      invocation.doneStatus = run(*arguments, context) ? kExitDiffers : kExitSame;
-    };
-  });
-}
+const CommandSetup kDiffSetup = setUpCommand<Arguments, declare, run, kExitTrouble>;
 
 }  // namespace zelmora::cli

@@ -1,11 +1,10 @@
 // The whole file, written part by part as it is read, so memory stays that of one part.
-#include <memory>
 #include <string>
 
 #include "actions/open_file.h"
 #include "actions/selection.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/text_output.h"
 #include "cli/text_table.h"
 #include "model/display_name.h"
@@ -44,12 +43,9 @@ void writePartJson(JsonWriter& json, std::int32_t k, const DumpedPart& dumped) {
 
 void writeJson(const CommandContext& context, const std::string& path, const OpenedFile& opened) {
   JsonWriter json(context.out);
-  json.beginObject().key("partCount").number(opened.table.partCount()).key("entries");
-  json.beginArray();
-  for (std::int32_t e = 0; e < opened.table.entryCount(); ++e) {
-    writeEntry(json, opened.table, opened.counts, e);
-  }
-  json.endArray().key("parts").beginArray();
+  json.beginObject();
+  writeEntries(json, opened.table, opened.counts);
+  json.key("parts").beginArray();
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
     try {
       writePartJson(json, k, dumpPart(path, opened.table, k, context.files));
@@ -87,7 +83,7 @@ void printText(const CommandContext& context, const std::string& path, const Ope
     out << "\nЧасть " << k << ": " << cellText(displayName(opened.table.entry(k).name)) << '\n';
     try {
       const DumpedPart dumped = dumpPart(path, opened.table, k, context.files);
-      printValues(out, BlockKind::Part, dumped.part.values);
+      printValues(out, ValueBlockKind::Part, dumped.part.values);
       printObjectValues(out, dumped);
     } catch (const CacheError& error) {
       out << "ошибка (" << kindName(error.kind()) << "): " << error.what() << '\n';
@@ -95,25 +91,25 @@ void printText(const CommandContext& context, const std::string& path, const Ope
   }
 }
 
+struct Arguments {
+  std::string path;
+};
+
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+}
+
+void run(const Arguments& arguments, const CommandContext& context) {
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  if (context.json) {
+    writeJson(context, arguments.path, opened);
+  } else {
+    printText(context, arguments.path, opened);
+  }
+}
+
 }  // namespace
 
-void addDumpCommand(CLI::App& app, Invocation& invocation) {
-  auto path = std::make_shared<std::string>();
-  CLI::App* command =
-      addCommand(app, invocation, "dump",
-                 "весь файл: таблица частей, затем каждая часть со значениями и объектами, "
-                 "каждый объект со своими 14 значениями");
-  addArgument(*command, "ФАЙЛ", *path, "файл cache.bin");
-  command->callback([path, &invocation] {
-    invocation.run = [path](const CommandContext& context) {
-      const OpenedFile opened = openFile(*path, context.files);
-      if (context.json) {
-        writeJson(context, *path, opened);
-      } else {
-        printText(context, *path, opened);
-      }
-    };
-  });
-}
+const CommandSetup kDumpSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

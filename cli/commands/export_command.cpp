@@ -13,7 +13,7 @@
 #include "batch/json_values.h"
 #include "batch/json_writer.h"
 #include "batch/ordered_prefetch.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/file_output.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
@@ -297,24 +297,23 @@ void run(const Arguments& arguments, const CommandContext& context) {
 
 }  // namespace
 
-void addExportCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(
-      app, invocation, "export",
-      "значения всех объектов (или частей) одной таблицей CSV или JSON в stdout или в файл");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+namespace {
+
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
   // The choices are checked by the command, so that a wrong one is told by its name.
-  command->add_option("--table", arguments->table, "таблица: objects (по умолчанию) или parts")
+  command.add_option("--table", arguments.table, "таблица: objects (по умолчанию) или parts")
       ->type_name("ТАБЛИЦА");
-  command->add_option("--format", arguments->format, "формат: csv (по умолчанию) или json")
+  command.add_option("--format", arguments.format, "формат: csv (по умолчанию) или json")
       ->type_name("ФОРМАТ");
-  command->add_option("-o", arguments->outPath, "записать таблицу в файл ВЫВОД вместо stdout")
+  command.add_option("-o", arguments.outPath, "записать таблицу в файл ВЫВОД вместо stdout")
       ->type_name("ВЫВОД");
-  command->add_flag("--ru", arguments->russian,
-                    "CSV для русской локали: «;» между ячейками и десятичная запятая");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
+  command.add_flag("--ru", arguments.russian,
+                   "CSV для русской локали: «;» между ячейками и десятичная запятая");
 }
+
+}  // namespace
+
+const CommandSetup kExportSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

@@ -11,7 +11,7 @@
 #include "actions/open_file.h"
 #include "batch/bits_text.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/reported_error.h"
 #include "cli/text_table.h"
 #include "cli/usage_error.h"
@@ -191,24 +191,17 @@ void run(const Arguments& arguments, const CommandContext& context) {
   writer->end(count, host.progressWidth());
 }
 
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+  addArgument(command, "X", arguments.texts.x, "координата X, например 12.5");
+  addArgument(command, "Y", arguments.texts.y, "координата Y");
+  addArgument(command, "Z", arguments.texts.z, "координата Z");
+  addArgument(command, "ПОГРЕШНОСТЬ", arguments.texts.tolerance,
+              "наибольшее отличие по каждой оси, например 0.5");
+}
+
 }  // namespace
 
-void addFindCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(
-      app, invocation, "find",
-      "поиск по координатам, как кнопка «Найти» окна, нажатая до конца прохода: все объекты, "
-      "чьи X, Y, Z лежат в пределах ПОГРЕШНОСТИ от заданных; тексты читаются с десятичной "
-      "точкой до первого лишнего знака (о прочитанном не целиком сказано в stderr)");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
-  addArgument(*command, "X", arguments->texts.x, "координата X, например 12.5");
-  addArgument(*command, "Y", arguments->texts.y, "координата Y");
-  addArgument(*command, "Z", arguments->texts.z, "координата Z");
-  addArgument(*command, "ПОГРЕШНОСТЬ", arguments->texts.tolerance,
-              "наибольшее отличие по каждой оси, например 0.5");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
-}
+const CommandSetup kFindSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,7 +13,7 @@
 
 #include "batch/address.h"
 #include "batch/json_writer.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/commands/map_reading.h"
 #include "cli/map/map_layout.h"
 #include "cli/map/map_points.h"
@@ -311,34 +310,27 @@ void run(const Arguments& arguments, const CommandContext& context) {
   printSummary(context, *arguments.output, picture, collected, request);
 }
 
-}  // namespace
-
-void addMapCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(
-      app, invocation, "map",
-      "картинка расположения объектов: точка на каждый объект по X, Y, Z, цвет по части; "
-      "PNG или SVG по имени файла -o");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
   // Checked by the command, so that a missing -o is told by its name.
-  command
-      ->add_option("-o,--output", arguments->output, "картинка: OUT.png или OUT.svg, обязательно")
+  command.add_option("-o,--output", arguments.output, "картинка: OUT.png или OUT.svg, обязательно")
       ->type_name("КАРТИНКА");
   command
-      ->add_option("--plane", arguments->plane,
-                   "плоскость: xz (вид сверху, X вправо, Z вверх; по умолчанию), xy, zy")
+      .add_option("--plane", arguments.plane,
+                  "плоскость: xz (вид сверху, X вправо, Z вверх; по умолчанию), xy, zy")
       ->type_name("ПЛОСКОСТЬ");
-  command->add_option("--part", arguments->part, "часть ЧАСТЬ в цвете, остальные светло-серым")
+  command.add_option("--part", arguments.part, "часть ЧАСТЬ в цвете, остальные светло-серым")
       ->type_name("ЧАСТЬ");
   command
-      ->add_option("--mark", arguments->mark,
-                   "рамка поиска по координатам и кольца вокруг найденных им объектов")
+      .add_option("--mark", arguments.mark,
+                  "рамка поиска по координатам и кольца вокруг найденных им объектов")
       ->type_name("X,Y,Z,ПОГРЕШНОСТЬ");
-  command->add_option("--size", arguments->size, "размер картинки, по умолчанию 1600x1200")
+  command.add_option("--size", arguments.size, "размер картинки, по умолчанию 1600x1200")
       ->type_name("ШxВ");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
 }
+
+}  // namespace
+
+const CommandSetup kMapSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

@@ -1,11 +1,10 @@
-#include <memory>
 #include <string>
 
 #include "actions/open_file.h"
 #include "actions/selection.h"
 #include "batch/address.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/text_output.h"
 
@@ -24,7 +23,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   const SelectedPart selected = selectPart(arguments.path, opened.table, part, context.files);
   if (!context.json) {
     context.out << "Часть " << part << '\n';
-    printValues(context.out, BlockKind::Part, selected.values);
+    printValues(context.out, ValueBlockKind::Part, selected.values);
     printObjects(context.out, selected.objects);
     return;
   }
@@ -40,18 +39,13 @@ void run(const Arguments& arguments, const CommandContext& context) {
   json.endArray().endObject().finish();
 }
 
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+  addArgument(command, "ЧАСТЬ", arguments.part, "номер части, от 0");
+}
+
 }  // namespace
 
-void addObjectsCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(app, invocation, "objects",
-                                 "19 значений части ЧАСТЬ и список её объектов, как при выборе "
-                                 "части в окне");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
-  addArgument(*command, "ЧАСТЬ", arguments->part, "номер части, от 0");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
-}
+const CommandSetup kObjectsSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

@@ -1,34 +1,36 @@
-#include <memory>
 #include <string>
 
 #include "actions/open_file.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/text_output.h"
 
 namespace zelmora::cli {
 
-void addPartsCommand(CLI::App& app, Invocation& invocation) {
-  auto path = std::make_shared<std::string>();
-  CLI::App* command =
-      addCommand(app, invocation, "parts", "таблица частей файла, концевая запись последней");
-  addArgument(*command, "ФАЙЛ", *path, "файл cache.bin");
-  command->callback([path, &invocation] {
-    invocation.run = [path](const CommandContext& context) {
-      const OpenedFile opened = openFile(*path, context.files);
-      if (!context.json) {
-        printEntries(context.out, opened);
-        return;
-      }
-      JsonWriter json(context.out);
-      json.beginObject().key("partCount").number(opened.table.partCount()).key("entries");
-      json.beginArray();
-      for (std::int32_t e = 0; e < opened.table.entryCount(); ++e) {
-        writeEntry(json, opened.table, opened.counts, e);
-      }
-      json.endArray().endObject().finish();
-    };
-  });
+namespace {
+
+struct Arguments {
+  std::string path;
+};
+
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
 }
+
+void run(const Arguments& arguments, const CommandContext& context) {
+  const OpenedFile opened = openFile(arguments.path, context.files);
+  if (!context.json) {
+    printEntries(context.out, opened);
+    return;
+  }
+  JsonWriter json(context.out);
+  json.beginObject();
+  writeEntries(json, opened.table, opened.counts);
+  json.endObject().finish();
+}
+
+}  // namespace
+
+const CommandSetup kPartsSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,11 +8,11 @@
 #include "batch/address.h"
 #include "batch/bits_text.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/usage_error.h"
-#include "model/format.h"
 #include "text/slot_captions.h"
+#include "text/slot_names.h"
 #include "text/value_text.h"
 
 namespace zelmora::cli {
@@ -27,26 +25,20 @@ struct Arguments {
   std::string text;
 };
 
-void checkSlot(const Address& address, int slot) {
-  const int count = address.object ? format::kObjectValueCount : format::kPartValueCount;
-  if (slot >= count) {
-    throw UsageError("слот " + std::to_string(slot) + " не существует: номер слота " +
-                     (address.object ? "объекта" : "части") + " от 0 до " +
-                     std::to_string(count - 1));
+void checkSlot(ValueBlockKind kind, int slot) {
+  if (slot < 0 || slot >= slotCount(kind)) {
+    throw UsageError(missingSlotMessage(kind, slot));
   }
-  const std::span<const int> saved =
-      savedSlots(address.object ? ValueBlockKind::Object : ValueBlockKind::Part);
-  if (std::ranges::find(saved, slot) == saved.end()) {
-    throw UsageError("слот 10 объекта — разделитель, он не записывается");
+  if (!isSavedSlot(kind, slot)) {
+    throw UsageError(unsavedSlotMessage(kind, slot));
   }
 }
 
 void run(const Arguments& arguments, const CommandContext& context) {
   const Address address = parseAddress(arguments.address, "АДРЕС");
   const int slot = parseIndex(arguments.slot, "СЛОТ");
-  checkSlot(address, slot);
-  const std::string text = normalizeDecimal(arguments.text);
-  const std::optional<float> value = parseValue(text);
+  checkSlot(blockKind(address), slot);
+  const std::optional<float> value = parseEitherDecimal(arguments.text);
   if (!value) {
     throw UsageError("«" + arguments.text + "» не является значением: ожидается число вида 12,5");
   }
@@ -60,7 +52,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
     checkObject(selected.objects, address.part, *address.object);
     records.object = selected.objects[static_cast<std::size_t>(*address.object)];
   }
-  const std::array<SlotText, 1> texts{SlotText{slot, text}};
+  const std::array<SlotText, 1> texts{SlotText{slot, arguments.text}};
   // The text converted above, so the save writes it whole.
   static_cast<void>(saveSlotTexts(arguments.path, records, texts, context.files));
   const std::int32_t valueOffset =
@@ -72,8 +64,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
     if (address.object) {
       context.out << ", объект " << *address.object;
     }
-    context.out << ", слот " << slot << " ("
-                << (address.object ? objectSlotCaption(slot) : partSlotCaption(slot))
+    context.out << ", слот " << slot << " (" << slotCaption(blockKind(address), slot)
                 << "): записано " << formatValue(*value) << " (" << bitsText(*value)
                 << ") по смещению " << offset << '\n';
     return;
@@ -86,23 +77,16 @@ void run(const Arguments& arguments, const CommandContext& context) {
   json.endObject().finish();
 }
 
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+  addArgument(command, "АДРЕС", arguments.address,
+              "часть P или объект P/J (объект J части P), например 3 или 3/5");
+  addArgument(command, "СЛОТ", arguments.slot, "слот: части 0..18, объекта 0..13 кроме 10");
+  addArgument(command, "ТЕКСТ", arguments.text, "новое значение, например 12,5, -0.25 или -Inf");
+}
+
 }  // namespace
 
-void addSetCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(
-      app, invocation, "set",
-      "записывает одно значение: ТЕКСТ, как в поле значения («.» читается как «,»), 4 байта на "
-      "месте слота СЛОТ части P или объекта P/J; перед записью проверяет, что запись в файле "
-      "не изменилась с чтения");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
-  addArgument(*command, "АДРЕС", arguments->address,
-              "часть P или объект P/J (объект J части P), например 3 или 3/5");
-  addArgument(*command, "СЛОТ", arguments->slot, "слот: части 0..18, объекта 0..13 кроме 10");
-  addArgument(*command, "ТЕКСТ", arguments->text, "новое значение, например 12,5, -0.25 или -Inf");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
-}
+const CommandSetup kSetSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

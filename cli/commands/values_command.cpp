@@ -1,4 +1,3 @@
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -6,7 +5,7 @@
 #include "actions/selection.h"
 #include "batch/address.h"
 #include "batch/json_values.h"
-#include "cli/command.h"
+#include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/text_output.h"
 
@@ -18,7 +17,7 @@ struct Arguments {
   std::string address;
 };
 
-void print(const CommandContext& context, const Address& address, BlockKind kind,
+void print(const CommandContext& context, const Address& address, ValueBlockKind kind,
            std::span<const float> values) {
   if (!context.json) {
     context.out << "Часть " << address.part;
@@ -42,7 +41,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   const OpenedFile opened = openFile(arguments.path, context.files);
   checkPart(opened.table, address.part);
   if (!address.object) {
-    print(context, address, BlockKind::Part,
+    print(context, address, ValueBlockKind::Part,
           selectedPartValues(arguments.path, opened.table, address.part, context.files));
     return;
   }
@@ -52,22 +51,17 @@ void run(const Arguments& arguments, const CommandContext& context) {
   checkObject(selected.objects, address.part, *address.object);
   const ObjectValues block = selectObject(
       arguments.path, selected.objects[static_cast<std::size_t>(*address.object)], context.files);
-  print(context, address, BlockKind::Object, block);
+  print(context, address, ValueBlockKind::Object, block);
+}
+
+void declare(CLI::App& command, Arguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+  addArgument(command, "АДРЕС", arguments.address,
+              "часть P или объект P/J (объект J части P), например 3 или 3/5");
 }
 
 }  // namespace
 
-void addValuesCommand(CLI::App& app, Invocation& invocation) {
-  auto arguments = std::make_shared<Arguments>();
-  CLI::App* command = addCommand(
-      app, invocation, "values",
-      "значения по адресу: 19 значений части P или 14 значений объекта P/J (слот 10 тоже)");
-  addArgument(*command, "ФАЙЛ", arguments->path, "файл cache.bin");
-  addArgument(*command, "АДРЕС", arguments->address,
-              "часть P или объект P/J (объект J части P), например 3 или 3/5");
-  command->callback([arguments, &invocation] {
-    invocation.run = [arguments](const CommandContext& context) { run(*arguments, context); };
-  });
-}
+const CommandSetup kValuesSetup = setUpCommand<Arguments, declare, run>;
 
 }  // namespace zelmora::cli

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "batch/bits_text.h"
+#include "batch/spool.h"
 #include "tests/support/case_name.h"
 
 namespace zelmora::test {
@@ -47,11 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"byte ff", "\xFF", kFffd}),
     CaseName{});
 
+// The "value" member writeValueFields writes for value, alone in an array: "[0.25]\n".
 std::string written(float value) {
   std::ostringstream out;
   JsonWriter json(out);
-  json.beginArray().floatValue(value).endArray().finish();
-  return out.str();
+  json.beginObject();
+  writeValueFields(json, value);
+  json.endObject().finish();
+  const std::string document = out.str();
+  const std::string key = "\"value\":";
+  const std::size_t start = document.find(key) + key.size();
+  return "[" + document.substr(start, document.find('}', start) - start) + "]\n";
 }
 
 class FloatNumber : public ::testing::TestWithParam<std::uint32_t> {};
@@ -136,6 +143,35 @@ TEST(ValueObject, WholeObjectsMatchTheMembersWrittenOneByOne) {
     withSlot["slot"] = 13;
     EXPECT_EQ(document[2], withSlot) << out.str();
     EXPECT_EQ(document[0]["bits"], bitsText(value));
+  }
+}
+
+// A list spooled while the document writes what comes before it lands in its place whole and in
+// order: one that stays in its writer's buffer, and one long enough that most of it waits in
+// the spool's file.
+TEST(SplicedArray, LandsInPlaceWithEveryItemInOrder) {
+  for (const int count : {0, 3, 20000}) {
+    std::ostringstream out;
+    JsonWriter json(out);
+    Spool spool;
+    std::ostream spooled(&spool);
+    JsonWriter list(spooled);
+    list.beginArray();
+    json.beginObject().key("first").beginArray();
+    for (int i = 0; i < count; ++i) {
+      list.string("item " + std::to_string(i));
+      json.number(i);
+    }
+    json.endArray().key("later").splicedArray(list, spool).key("last").boolean(true);
+    json.endObject().finish();
+
+    const nlohmann::json document = nlohmann::json::parse(out.str());
+    ASSERT_EQ(document["later"].size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(document["later"][static_cast<std::size_t>(i)], "item " + std::to_string(i));
+    }
+    EXPECT_EQ(document["first"].size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(document["last"], true);
   }
 }
 

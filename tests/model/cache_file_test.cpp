@@ -273,7 +273,6 @@ TEST(CacheFile, CloseEndsTheOpening) {
   CacheFile file = CacheFile::openRead(path);
   EXPECT_EQ(test::openDescriptorCount(), before + 1);
   file.close();
-  EXPECT_FALSE(file.isOpen());
   EXPECT_EQ(test::openDescriptorCount(), before);
 }
 

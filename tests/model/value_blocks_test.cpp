@@ -17,6 +17,18 @@ using test::PartSpec;
 using test::readWholeFile;
 using test::TempDir;
 
+// Writes a block's values as the saves do: each slot savedSlots names, in its order, 4 bytes at
+// its slotOffset.
+template <std::size_t kCount>
+void writeBlock(CacheFile& file, std::int32_t valueOffset,
+                const std::array<float, kCount>& values) {
+  const ValueBlockKind kind =
+      kCount == format::kPartValueCount ? ValueBlockKind::Part : ValueBlockKind::Object;
+  for (const int slot : savedSlots(kind)) {
+    file.writeFloat32(slotOffset(valueOffset, slot), values[static_cast<std::size_t>(slot)]);
+  }
+}
+
 TEST(ValueBlocks, ReadsEverySlotAtItsOffset) {
   CacheBuilder builder;
   builder.parts(2, 2);
@@ -41,7 +53,7 @@ TEST(ValueBlocks, OnePointFiveIsStoredAs0000C03F) {
   CacheFile file = CacheFile::openReadWrite(path);
   PartValues values = readPartValues(file, builder.partValueOffset(0));
   EXPECT_EQ(values[3], 1.5f);
-  writePartValues(file, builder.partValueOffset(0), values);
+  writeBlock(file, builder.partValueOffset(0), values);
   file.close();
   EXPECT_EQ(readWholeFile(path), builder.bytes());
 }
@@ -65,8 +77,8 @@ TEST(ValueBlocks, WritesChangeOnlyTheirSlotsAndNeverTheSeparator) {
   }
   {
     CacheFile file = CacheFile::openReadWrite(path);
-    writePartValues(file, builder.partValueOffset(0), partValues);
-    writeObjectValues(file, builder.objectValueOffset(0, 0), objectValues);
+    writeBlock(file, builder.partValueOffset(0), partValues);
+    writeBlock(file, builder.objectValueOffset(0, 0), objectValues);
   }
 
   std::string expected = builder.bytes();
@@ -97,7 +109,7 @@ TEST(ValueBlocks, SpecialValuesKeepTheirBitsThroughABlock) {
   TempDir dir;
   const std::string path = dir.write("cache.bin", builder.bytes());
   CacheFile file = CacheFile::openReadWrite(path);
-  writeObjectValues(file, builder.objectValueOffset(0, 0), values);
+  writeBlock(file, builder.objectValueOffset(0, 0), values);
   const ObjectValues back = readObjectValues(file, builder.objectValueOffset(0, 0));
   for (std::size_t i = 0; i < std::size(patterns); ++i) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(back[i]), patterns[i]) << "slot " << i;
@@ -119,7 +131,7 @@ TEST(ValueBlocks, ABlockPastTheEndReadsZerosAndWritingItExtendsTheFile) {
   EXPECT_TRUE(file.atEnd());
   PartValues values{};
   values[18] = 2.0f;
-  writePartValues(file, builder.partValueOffset(0), values);
+  writeBlock(file, builder.partValueOffset(0), values);
   file.close();
   EXPECT_EQ(readWholeFile(path).size(), nameEnd + 76);
 }

@@ -255,6 +255,15 @@ TEST(ValueAndSearchBoxes, ReadTheSameTextEachWithItsOwnSeparator) {
   EXPECT_EQ(leadingNumber("0.5"), 0.5);
 }
 
+TEST(ParseEitherDecimal, TakesEitherSeparatorButNeverBoth) {
+  EXPECT_EQ(parseEitherDecimal("1.5"), 1.5F);
+  EXPECT_EQ(parseEitherDecimal(" -12,25 "), -12.25F);
+  EXPECT_EQ(parseEitherDecimal("-Inf"), -std::numeric_limits<float>::infinity());
+  for (const char* text : {"1.5,5", "1..5", ".", "1,5.", ""}) {
+    EXPECT_EQ(parseEitherDecimal(text), std::nullopt) << text;
+  }
+}
+
 // The round trip a save without edits makes
 
 class RoundTrip : public ::testing::TestWithParam<std::uint32_t> {};
