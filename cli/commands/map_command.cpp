@@ -24,6 +24,7 @@
 #include "cli/map/svg_map.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
+#include "model/file_error.h"
 #include "search/search_bounds.h"
 
 namespace zelmora::cli {
@@ -234,7 +235,8 @@ void drawAndWrite(const MapPicture& picture, const Request& request, const std::
     QImageWriter writer(&device, "png");
     if (!writer.write(drawMapImage(picture))) {
       device.finish();
-      throw CacheError(CacheErrorKind::IoError, "не удаётся записать картинку в " + output);
+      throw FileError(FileErrorKind::IoError, output, "записать картинку", "",
+                      "не удаётся записать картинку в " + output);
     }
   } else {
     writeMapSvg(picture, device);

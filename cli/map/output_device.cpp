@@ -5,17 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "model/cache_error.h"
+#include "model/file_error.h"
 
 namespace zelmora::cli {
 
 OutputDevice::OutputDevice(std::string path) : m_path(std::move(path)) {
   m_descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (m_descriptor < 0) {
-    throw CacheError(CacheErrorKind::IoError,
-                     "не удаётся записать картинку в " + m_path + ": " + std::strerror(errno));
+    fail(errno);
   }
   struct stat status {};
   m_removable = ::fstat(m_descriptor, &status) == 0 && S_ISREG(status.st_mode);
@@ -49,8 +47,9 @@ void OutputDevice::removeFile() const {
 
 void OutputDevice::fail(int error) {
   removeFile();
-  throw CacheError(CacheErrorKind::IoError,
-                   "не удаётся записать картинку в " + m_path + ": " + std::strerror(error));
+  const std::string reason = systemReason(error);
+  throw FileError(FileErrorKind::IoError, m_path, "записать картинку", reason,
+                  "не удаётся записать картинку в " + m_path + ": " + reason);
 }
 
 qint64 OutputDevice::readData(char*, qint64) {

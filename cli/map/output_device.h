@@ -9,13 +9,13 @@ namespace zelmora::cli {
 
 class OutputDevice : public QIODevice {
  public:
-  // Creates or truncates path. Throws CacheError (io-error) when it cannot.
+  // Creates or truncates path. Throws FileError (io-error) when it cannot.
   explicit OutputDevice(std::string path);
   ~OutputDevice() override;
   OutputDevice(const OutputDevice&) = delete;
   OutputDevice& operator=(const OutputDevice&) = delete;
 
-  // Closes the file. Throws CacheError (io-error) naming the file when any write or the close
+  // Closes the file. Throws FileError (io-error) naming the file when any write or the close
   // failed, and removes the file then; the file is removed too when finish is never called.
   void finish();
 
