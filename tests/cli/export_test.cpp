@@ -114,12 +114,18 @@ TEST(Export, WritesToOutAndFailsLoudlyWhenOutCannotBeWritten) {
   EXPECT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(readWholeFile(out), runCli({"export", path}).out);
-  for (const std::string& target :
-       {std::string("/dev/full"), (folder.path() / "no" / "out.csv").string()}) {
-    const CliResult failed = runCli({"export", path, "-o", target});
-    EXPECT_EQ(failed.status, 1) << target;
-    EXPECT_NE(failed.err.find("zelmora-cli: не уда"), std::string::npos) << failed.err;
-    EXPECT_NE(failed.err.find(target), std::string::npos) << failed.err;
+  // Large enough that the output fails while parts are still being read: the failure is the
+  // output's, told once, and no part is blamed for it.
+  const std::string large = folder.write("large.bin", CacheBuilder().parts(40, 100).bytes());
+  for (const char* format : {"csv", "json"}) {
+    for (const std::string& target :
+         {std::string("/dev/full"), (folder.path() / "no" / "out.csv").string()}) {
+      const CliResult failed = runCli({"export", large, "--format", format, "-o", target});
+      EXPECT_EQ(failed.status, 1) << format << " " << target;
+      EXPECT_EQ(lines(failed.err).size(), 1u) << failed.err;
+      EXPECT_TRUE(failed.err.starts_with("zelmora-cli: не уда")) << failed.err;
+      EXPECT_NE(failed.err.find(target), std::string::npos) << failed.err;
+    }
   }
 }
 
