@@ -9,7 +9,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "actions/open_file.h"
@@ -56,6 +60,14 @@ void setTexts(const std::array<QLineEdit*, N>& boxes, const auto& values) {
   for (std::size_t i = 0; i < N; ++i) {
     boxes[i]->setText(fromUtf8(formatValue(values[i])));
   }
+}
+
+template <std::size_t N>
+std::array<std::uint32_t, N> bitsOf(const std::array<float, N>& values) {
+  std::array<std::uint32_t, N> bits{};
+  std::ranges::transform(values, bits.begin(),
+                         [](float value) { return std::bit_cast<std::uint32_t>(value); });
+  return bits;
 }
 
 }  // namespace
@@ -149,6 +161,8 @@ void EditorWindow::openFlow() {
   m_state.partTable = std::move(opened.table);
   m_state.objectCounts = std::move(opened.counts);
   m_state.objectList.clear();
+  m_state.partShown.reset();
+  m_state.objectShown.reset();
 
   m_controls.list1->clear();
   m_controls.list2->clear();
@@ -222,6 +236,7 @@ void EditorWindow::clearPartBoxes() {
 void EditorWindow::onPartSelected(int k) {
   m_selectionError.reset();
   clearObjectBoxes();
+  m_state.objectShown.reset();
   m_state.objectList.clear();
   m_controls.list2->clear();
 
@@ -229,6 +244,7 @@ void EditorWindow::onPartSelected(int k) {
   try {
     SelectedPart selected = zelmora::selectPart(m_state.path, m_state.partTable, k, m_fileSystem);
     setTexts(m_controls.pravo, selected.values);
+    m_state.partShown = bitsOf(selected.values);
     m_state.objectList = std::move(selected.objects);
     m_controls.list2->appendRows(rowTexts(m_state.objectList));
     m_controls.frame3->setTitle(kObjectsCaption + QString::number(m_state.objectList.size()));
@@ -236,8 +252,10 @@ void EditorWindow::onPartSelected(int k) {
     // Boxes left from another part would be saved into this one.
     if (failed.partValues()) {
       setTexts(m_controls.pravo, *failed.partValues());
+      m_state.partShown = bitsOf(*failed.partValues());
     } else {
       clearPartBoxes();
+      m_state.partShown.reset();
     }
     m_controls.frame3->setTitle(kObjectsCaption + QString::number(0));
     m_selectionError = failed;
@@ -250,11 +268,14 @@ void EditorWindow::onObjectSelected(int j) {
   m_selectionError.reset();
   const ObjectEntry& entry = m_state.objectList.at(static_cast<std::size_t>(j));
   try {
-    setTexts(m_controls.levo, zelmora::selectObject(m_state.path, entry, m_fileSystem));
+    const ObjectValues values = zelmora::selectObject(m_state.path, entry, m_fileSystem);
+    setTexts(m_controls.levo, values);
+    m_state.objectShown = bitsOf(values);
     m_controls.levo[format::kSeparatorSlot]->setText(
         fromUtf8(objectSlotCaption(format::kSeparatorSlot)));
   } catch (const SelectionFailed& failed) {
     clearObjectBoxes();
+    m_state.objectShown.reset();
     m_selectionError = failed;
     showError(objectReadFailed(failed.step(), displayName(entry.name), pathForDisplay(m_state.path),
                                failed));
@@ -281,6 +302,12 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
     return part ? m_controls.pravo.at(index) : m_controls.levo.at(index);
   };
 
+  std::span<std::uint32_t> shown;
+  if (part && m_state.partShown) {
+    shown = *m_state.partShown;
+  } else if (!part && m_state.objectShown) {
+    shown = *m_state.objectShown;
+  }
   const std::span<const int> order = savedSlots(kind);
   std::vector<SlotText> texts;
   texts.reserve(order.size());
@@ -289,7 +316,11 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
     if (edit->text().contains(QLatin1Char('.'))) {
       edit->setText(fromUtf8(normalizeDecimal(edit->text().toStdString())));
     }
-    texts.push_back({slot, edit->text().toStdString()});
+    std::optional<std::uint32_t> shownBits;
+    if (!shown.empty()) {
+      shownBits = shown[static_cast<std::size_t>(slot)];
+    }
+    texts.push_back({slot, edit->text().toStdString(), shownBits});
   }
 
   // List2 lists the objects of the selected row of List1, which the user cannot unselect.
@@ -299,6 +330,16 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
   }
   try {
     std::optional<int> unconverted = saveSlotTexts(m_state.path, records, texts, m_fileSystem);
+    // What the file holds now is what the next save of these boxes is checked against.
+    if (!shown.empty()) {
+      for (const SlotText& written : texts) {
+        if (written.slot == unconverted) {
+          break;
+        }
+        shown[static_cast<std::size_t>(written.slot)] =
+            std::bit_cast<std::uint32_t>(*parseValue(written.text));
+      }
+    }
     if (unconverted) {
       showError(textNotConverted(boxDescription(kind, *unconverted).toStdString(),
                                  box(*unconverted)->text().toStdString(),
@@ -307,6 +348,8 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
   } catch (const RecordChanged& changed) {
     showError(changed.what());
   } catch (const CacheError& error) {
+    // Which slots reached the file is unknown, so the shown bits stay as read: a slot that did
+    // change refuses the next save until the block is read again.
     showError(saveFailed(pathForDisplay(m_state.path), error));
   }
 }
