@@ -1,5 +1,6 @@
 #include "ui/editor_window.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
@@ -102,6 +103,7 @@ EditorWindow::EditorWindow(Toolkit& toolkit, FileSystem& fileSystem, QWidget* pa
   connect(m_controls.command2, &QPushButton::clicked, this, &EditorWindow::saveObject);
   SearchTarget& target = *this;
   m_search = std::make_unique<SearchController>(m_controls, m_state, target, toolkit, fileSystem);
+  connect(m_search.get(), &SearchController::searchStopped, this, &QWidget::close);
 
   startUp();
 }
@@ -125,6 +127,15 @@ void EditorWindow::startUp() {
   for (QLabel* label : m_controls.valu2) {
     paintButtonFace(label);
   }
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+  if (m_search->isSearching()) {
+    m_search->stopSearch();
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void EditorWindow::setCoverLeft(int twips) {

@@ -55,6 +55,10 @@ class EditorWindow : public QMainWindow, private SearchTarget {
   // it sets the width of mpb to 0.
   void fileLoaded();
 
+ protected:
+  // A close during a coordinate search pass stops the pass; the window closes once it has ended.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void startUp();
   void setCoverLeft(int twips);

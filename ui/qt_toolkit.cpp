@@ -37,7 +37,15 @@ void QtToolkit::showMessage(QWidget* parent, const QString& title, const QString
   QMessageBox box(QMessageBox::NoIcon, title, lineBreaksAsLineFeeds(text), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.button(QMessageBox::Ok)->setText(kOkText);
+  // A box that comes up in the middle of busy work is answered with the ordinary pointer.
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) {
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
   box.exec();
+  if (busy) {
+    QGuiApplication::restoreOverrideCursor();
+  }
 }
 
 void QtToolkit::beep() {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -65,6 +66,19 @@ QStringList buttonTexts(const QDialogButtonBox& buttons) {
   return result;
 }
 
+// Chooses path in the window's file dialog, as the user types it and presses the button.
+void openInDialog(EditorWindow& window, const QString& path) {
+  whenModal<QFileDialog>([path](QFileDialog& dialog) {
+    if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+      name->setText(path);
+    }
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox")) {
+      buttons->button(QDialogButtonBox::Open)->click();
+    }
+  });
+  window.controls().opf->trigger();
+}
+
 QStringList filesBelow(const std::filesystem::path& folder) {
   QStringList files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -120,6 +134,32 @@ class QtToolkitTest : public QObject {
     QCOMPARE(seen, QStringList{"ОК"});
   }
 
+  // The listing of a match's part fails inside a search pass, which shows the busy cursor.
+  void aBoxDuringASearchHasTheOrdinaryPointer() {
+    TempDir dir;
+    CacheBuilder builder;
+    builder.part({.name = "p", .objects = {{.name = "match"}, {.name = "bad", .nameLength = -1}}});
+    const QString path = QString::fromStdString(dir.write("cache.bin", builder.bytes()));
+    QtToolkit toolkit;
+    EditorWindow window(toolkit);
+    window.show();
+    openInDialog(window, path);
+    QVERIFY(window.isFileLoaded());
+    for (QLineEdit* box : {window.controls().kX, window.controls().kY, window.controls().kZ,
+                           window.controls().pog}) {
+      box->setText(QStringLiteral("0"));
+    }
+    std::optional<Qt::CursorShape> pointer;
+    whenModal<QMessageBox>([&](QMessageBox& box) {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      pointer = cursor != nullptr ? cursor->shape() : Qt::BlankCursor;
+      box.button(QMessageBox::Ok)->click();
+    });
+    window.controls().command6->click();
+    QCOMPARE(pointer, std::optional(Qt::ArrowCursor));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  }
+
   // Also covers the dialogs the cases before opened and closed.
   void fileDialogKeepsNoSettings() {
     TempDir dir;
@@ -129,15 +169,7 @@ class QtToolkitTest : public QObject {
     QtToolkit toolkit;
     EditorWindow window(toolkit);
     window.show();
-    whenModal<QFileDialog>([&](QFileDialog& dialog) {
-      if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) {
-        name->setText(path);
-      }
-      if (auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox")) {
-        buttons->button(QDialogButtonBox::Open)->click();
-      }
-    });
-    window.controls().opf->trigger();
+    openInDialog(window, path);
     QVERIFY(window.isFileLoaded());
     QCOMPARE(filesBelow(g_folders->home.path()), QStringList());
   }
