@@ -185,6 +185,10 @@ void EditorWindow::openFlow() {
   m_controls.frame2->setTitle(kPartsCaption + QString::number(m_state.partTable.partCount()));
 
   setCoverLeft(kCoverAwayLeftTwips);
+  // A new file is browsed from its first part, by mouse or by keys.
+  m_controls.list1->scrollToTop();
+  m_controls.list2->scrollToTop();
+  m_controls.list1->setFocus(Qt::OtherFocusReason);
   m_search->restartCoordinateSearch();
   emit fileLoaded();
   setProgressWidth(0);
@@ -355,6 +359,7 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
       showError(textNotConverted(boxDescription(kind, *unconverted).toStdString(),
                                  box(*unconverted)->text().toStdString(),
                                  *unconverted == order.front()));
+      box(*unconverted)->setFocus(Qt::OtherFocusReason);
     }
   } catch (const RecordChanged& changed) {
     showError(changed.what());
