@@ -26,12 +26,13 @@
 #include "ui/list_box.h"
 #include "ui/messages.h"
 #include "ui/toolkit.h"
+#include "ui/version.h"
 
 namespace zelmora {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelmora 1.1");
+const QString kCaption = QStringLiteral("Zelmora %1").arg(QLatin1String(kVersion));
 const QString kOpenTitle = QStringLiteral("Открыть файл cache.bin");
 const QString kOpenFilter = QStringLiteral("Файлы cache.bin (*.bin)");
 const QString kAboutTitle = QStringLiteral("О программе");
@@ -154,10 +155,13 @@ void EditorWindow::setProgressWidth(int twips) {
 
 void EditorWindow::openFlow() {
   std::optional<QString> chosen = m_toolkit.chooseExistingFile(this, {kOpenTitle, kOpenFilter});
-  if (!chosen) {
-    return;
+  if (chosen) {
+    openPath(*chosen);
   }
-  const std::string path = QFile::encodeName(*chosen).toStdString();
+}
+
+void EditorWindow::openPath(const QString& chosen) {
+  const std::string path = QFile::encodeName(chosen).toStdString();
   OpenedFile opened;
   try {
     opened = openFile(path, m_fileSystem);

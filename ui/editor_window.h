@@ -27,6 +27,8 @@ class EditorWindow : public QMainWindow, private SearchTarget {
 
   // The menu commands and the save buttons, as their clicks run them.
   void openFlow();
+  // The open flow for path, as if the dialog had returned it; a failure is told as there.
+  void openPath(const QString& path);
   void showAbout();
   void savePart();
   void saveObject();
