@@ -7,12 +7,15 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -116,6 +119,71 @@ class QtToolkitTest : public QObject {
     QVERIFY(ownDialog);
     QCOMPARE(seen, (QStringList{"Открыть файл cache.bin", "Перейти к:", "&Имя файла:",
                                 "Типы файлов:", "Файлы cache.bin (*.bin)", "&Открыть", "Отмена"}));
+    QVERIFY(!window.isFileLoaded());
+  }
+
+  // Each text of the size, type and date columns is drawn whole, with the style's margins.
+  void fileDialogColumnsFitTheirTexts() {
+    TempDir dir;
+    dir.write("cache.bin", std::string(213'000, '\0'));
+    dir.write("a file whose name is rather long for the dialog.bin", "x");
+    std::filesystem::create_directory(dir.path() / "folder");
+    QtToolkit toolkit;
+    EditorWindow window(toolkit);
+    window.show();
+    QStringList cut;  // the texts drawn cut short
+    int checked = 0;
+    whenModal<QFileDialog>([&](QFileDialog& dialog) {
+      dialog.setDirectory(QString::fromStdString(dir.path().string()));
+      const auto* files = dialog.findChild<QTreeView*>("treeView");
+      if (files == nullptr ||
+          !QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) == 3; })) {
+        dialog.reject();
+        return;
+      }
+      QCoreApplication::processEvents();
+      const int margin = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+      for (int row = 0; row < 3; ++row) {
+        for (int column = 1; column < 4; ++column) {
+          const QString text =
+              files->model()->index(row, column, files->rootIndex()).data().toString();
+          if (files->header()->sectionSize(column) <
+              files->fontMetrics().horizontalAdvance(text) + margin) {
+            cut << text;
+          }
+          ++checked;
+        }
+      }
+      dialog.reject();
+    });
+    window.controls().opf->trigger();
+    QCOMPARE(checked, 9);
+    QCOMPARE(cut, QStringList());
+  }
+
+  // Qt's own box for a name that is no file speaks Russian down to its button.
+  void fileNotFoundBoxSaysOk() {
+    TempDir dir;
+    QtToolkit toolkit;
+    EditorWindow window(toolkit);
+    window.show();
+    QStringList seen;
+    whenModal<QFileDialog>([&](QFileDialog& dialog) {
+      whenModal<QMessageBox>([&](QMessageBox& box) {
+        seen << box.text().split(QLatin1Char('\n')).value(1);
+        for (const QAbstractButton* button : box.buttons()) {
+          seen << button->text();
+        }
+        box.button(QMessageBox::Ok)->click();
+      });
+      if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+        name->setText(QString::fromStdString((dir.path() / "missing.bin").string()));
+        QTest::keyClick(name, Qt::Key_Return);
+      }
+      dialog.reject();
+    });
+    window.controls().opf->trigger();
+    QCOMPARE(seen, (QStringList{"Файл не найден.", "ОК"}));
     QVERIFY(!window.isFileLoaded());
   }
 
