@@ -1,11 +1,25 @@
 #include "actions/slot_save.h"
 
+#include <algorithm>
+
 #include "model/cache_file.h"
 #include "model/record_check.h"
 #include "model/value_blocks.h"
 #include "text/value_text.h"
 
 namespace zelmora {
+namespace {
+
+bool shownValuesUnchanged(CacheFile& file, std::int32_t valueOffset,
+                          std::span<const SlotText> texts) {
+  return std::ranges::all_of(texts, [&](const SlotText& entry) {
+    return !entry.shownBits ||
+           static_cast<std::uint32_t>(file.readInt32(slotOffset(valueOffset, entry.slot))) ==
+               *entry.shownBits;
+  });
+}
+
+}  // namespace
 
 std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& records,
                                  std::span<const SlotText> texts, FileSystem& fileSystem) {
@@ -19,6 +33,9 @@ std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& rec
       records.object ? records.object->valueOffset : records.part.valueOffset;
   if (!texts.empty()) {
     checkSaveStart(slotOffset(valueOffset, texts.front().slot), file.length());
+  }
+  if (!shownValuesUnchanged(file, valueOffset, texts)) {
+    throw RecordChanged();
   }
   std::optional<int> unconverted;
   for (const SlotText& entry : texts) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build under /usr in a temporary DESTDIR and checks the result the way a desktop
-# and Debian would see it: paths, the menu entry, the icons, the man pages, the installed programs.
+# and Debian would see it: paths, the menu entry and its file type, the icons, the man pages, the
+# installed programs.
 # Usage: install_test.sh BUILD_DIR EXAMPLE_CACHE_BIN
 set -euo pipefail
 
@@ -22,11 +23,12 @@ desktop=$share/applications/zelmora.desktop
 man_page=$share/man/man1/zelmora-cli.1.gz
 window_man_page=$share/man/man1/zelmora.1.gz
 scalable_icon=$share/icons/hicolor/scalable/apps/zelmora.svg
+mime_package=$share/mime/packages/zelmora.xml
 
 for program in zelmora zelmora-cli; do
   [ -f "$bin/$program" ] && [ -x "$bin/$program" ] || fail "usr/bin/$program is no executable file"
 done
-for file in "$desktop" "$man_page" "$window_man_page" "$scalable_icon"; do
+for file in "$desktop" "$man_page" "$window_man_page" "$scalable_icon" "$mime_package"; do
   [ -f "$file" ] || fail "${file#"$root"/} is missing"
 done
 
@@ -36,6 +38,7 @@ while IFS= read -r file; do
     usr/bin/* | usr/share/applications/*.desktop | usr/share/icons/hicolor/*/apps/*.png) ;;
     usr/share/icons/hicolor/scalable/apps/*.svg) ;;
     usr/share/man/man1/*.1.gz | usr/share/doc/zelmora/* | usr/share/lintian/overrides/zelmora) ;;
+    usr/share/mime/packages/zelmora.xml) ;;
     *) fail "installed outside the usual places: ${file#"$root"/}" ;;
   esac
 done < <(find "$root" \( -type f -o -type l \))
@@ -68,10 +71,33 @@ if [ -f "$desktop" ]; then
   read -r -a command <<<"$exec_line"
   [ "$(PATH=$bin command -v "${command[0]}")" = "$bin/${command[0]}" ] ||
     fail "Exec=$exec_line does not name an installed program"
-  # The menu entry starts the editor: it must still run when the timeout ends it.
-  status=0
-  PATH=$bin:$PATH timeout 3 "${command[@]}" >/dev/null 2>&1 || status=$?
-  [ "$status" -eq 124 ] || fail "Exec=$exec_line ended with status $status before the timeout"
+  [ "${command[*]:1}" = "%f" ] || fail "Exec=$exec_line does not take the one file as %f"
+  # The menu entry starts the editor, alone and with a file as a file manager passes it: it must
+  # still run when the timeout ends it.
+  for file in "" "$example"; do
+    status=0
+    PATH=$bin:$PATH timeout 3 "${command[0]}" ${file:+"$file"} >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 124 ] ||
+      fail "Exec=$exec_line ${file:+with $file }ended with status $status before the timeout"
+  done
+fi
+
+# Files named cache.bin get the package's type, and the menu entry opens that type; checked on
+# a MIME database built from the installed package alone.
+if [ -f "$mime_package" ]; then
+  xmllint --noout "$mime_package" || fail "zelmora.xml is no well-formed XML"
+  mime_type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime_package")
+  [ -n "$mime_type" ] || fail "zelmora.xml defines no MIME type"
+  data=$root/mime-check
+  database=$data/mime
+  mkdir -p "$database/packages"
+  cp "$mime_package" "$database/packages/"
+  XDG_DATA_DIRS=$data update-mime-database "$database" ||
+    fail "update-mime-database refuses zelmora.xml"
+  grep -qx "[0-9]*:$mime_type:cache.bin" "$database/globs2" ||
+    fail "the MIME database does not give files named cache.bin the type $mime_type"
+  [ -f "$desktop" ] && grep -qx "MimeType=$mime_type;" "$desktop" ||
+    fail "zelmora.desktop does not open $mime_type"
 fi
 
 # Each page is read into a variable first: grep -q ends early, and under pipefail zcat's broken
@@ -95,6 +121,21 @@ cli_page=$(zcat "$man_page")
 for section in COMMANDS JSON "EXIT STATUS"; do
   grep -qx "\.SH \"\?$section\"\?" <<<"$cli_page" || fail "zelmora-cli.1 has no $section section"
 done
+
+# The editor answers --help and --version without a window, even without a display, in the CLI's
+# version, and refuses what it does not know.
+window=$bin/zelmora
+no_display=(env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY)
+if [ -x "$window" ]; then
+  version=$("${no_display[@]}" "$window" --version) || fail "installed zelmora --version failed"
+  [ "$version" = "zelmora $("$bin/zelmora-cli" --version | sed -n 's/^zelmora-cli //p')" ] ||
+    fail "zelmora --version says $version, not the CLI's version"
+  help=$("${no_display[@]}" "$window" --help) || fail "installed zelmora --help failed"
+  grep -q '^Запуск: zelmora \[ПАРАМЕТРЫ\] \[ФАЙЛ\]$' <<<"$help" || fail "zelmora --help: $help"
+  status=0
+  "${no_display[@]}" "$window" --no-such-option >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 2 ] || fail "zelmora --no-such-option ended with status $status, not 2"
+fi
 
 cli=$bin/zelmora-cli
 if [ -x "$cli" ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the build into a .deb with CPack and checks it the way Debian would: its control fields,
-# the changelog and the DEP-5 copyright file, and lintian when it is installed.
+# the file type it registers, the changelog and the DEP-5 copyright file, and lintian when it is
+# installed.
 # Usage: package_test.sh BUILD_DIR SOURCE_CHANGELOG
 set -euo pipefail
 
@@ -43,6 +44,9 @@ grep -qP '\p{Cyrillic}' <<<"$description" || fail "the description has no Russia
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/zelmora
+# The file type travels with the package, so that dpkg's trigger registers it on install.
+grep -q '<glob pattern="cache.bin"/>' "$root/usr/share/mime/packages/zelmora.xml" ||
+  fail "the package does not give files named cache.bin their type"
 for file in "$doc/copyright" "$doc/changelog.gz"; do
   [ -f "$file" ] || fail "the package lacks ${file#"$root"/}"
 done

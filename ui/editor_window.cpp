@@ -1,5 +1,6 @@
 #include "ui/editor_window.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
@@ -9,7 +10,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "actions/open_file.h"
@@ -21,12 +26,13 @@
 #include "ui/list_box.h"
 #include "ui/messages.h"
 #include "ui/toolkit.h"
+#include "ui/version.h"
 
 namespace zelmora {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Zelmora 1.1");
+const QString kCaption = QStringLiteral("Zelmora %1").arg(QLatin1String(kVersion));
 const QString kOpenTitle = QStringLiteral("Открыть файл cache.bin");
 const QString kOpenFilter = QStringLiteral("Файлы cache.bin (*.bin)");
 const QString kAboutTitle = QStringLiteral("О программе");
@@ -56,6 +62,14 @@ void setTexts(const std::array<QLineEdit*, N>& boxes, const auto& values) {
   for (std::size_t i = 0; i < N; ++i) {
     boxes[i]->setText(fromUtf8(formatValue(values[i])));
   }
+}
+
+template <std::size_t N>
+std::array<std::uint32_t, N> bitsOf(const std::array<float, N>& values) {
+  std::array<std::uint32_t, N> bits{};
+  std::ranges::transform(values, bits.begin(),
+                         [](float value) { return std::bit_cast<std::uint32_t>(value); });
+  return bits;
 }
 
 }  // namespace
@@ -90,6 +104,7 @@ EditorWindow::EditorWindow(Toolkit& toolkit, FileSystem& fileSystem, QWidget* pa
   connect(m_controls.command2, &QPushButton::clicked, this, &EditorWindow::saveObject);
   SearchTarget& target = *this;
   m_search = std::make_unique<SearchController>(m_controls, m_state, target, toolkit, fileSystem);
+  connect(m_search.get(), &SearchController::searchStopped, this, &QWidget::close);
 
   startUp();
 }
@@ -115,6 +130,15 @@ void EditorWindow::startUp() {
   }
 }
 
+void EditorWindow::closeEvent(QCloseEvent* event) {
+  if (m_search->isSearching()) {
+    m_search->stopSearch();
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 void EditorWindow::setCoverLeft(int twips) {
   QFrame* cover = m_controls.cover;
   cover->move(twipsToPixels(twips), cover->y());
@@ -131,10 +155,13 @@ void EditorWindow::setProgressWidth(int twips) {
 
 void EditorWindow::openFlow() {
   std::optional<QString> chosen = m_toolkit.chooseExistingFile(this, {kOpenTitle, kOpenFilter});
-  if (!chosen) {
-    return;
+  if (chosen) {
+    openPath(*chosen);
   }
-  const std::string path = QFile::encodeName(*chosen).toStdString();
+}
+
+void EditorWindow::openPath(const QString& chosen) {
+  const std::string path = QFile::encodeName(chosen).toStdString();
   OpenedFile opened;
   try {
     opened = openFile(path, m_fileSystem);
@@ -149,6 +176,8 @@ void EditorWindow::openFlow() {
   m_state.partTable = std::move(opened.table);
   m_state.objectCounts = std::move(opened.counts);
   m_state.objectList.clear();
+  m_state.partShown.reset();
+  m_state.objectShown.reset();
 
   m_controls.list1->clear();
   m_controls.list2->clear();
@@ -160,6 +189,10 @@ void EditorWindow::openFlow() {
   m_controls.frame2->setTitle(kPartsCaption + QString::number(m_state.partTable.partCount()));
 
   setCoverLeft(kCoverAwayLeftTwips);
+  // A new file is browsed from its first part, by mouse or by keys.
+  m_controls.list1->scrollToTop();
+  m_controls.list2->scrollToTop();
+  m_controls.list1->setFocus(Qt::OtherFocusReason);
   m_search->restartCoordinateSearch();
   emit fileLoaded();
   setProgressWidth(0);
@@ -222,6 +255,7 @@ void EditorWindow::clearPartBoxes() {
 void EditorWindow::onPartSelected(int k) {
   m_selectionError.reset();
   clearObjectBoxes();
+  m_state.objectShown.reset();
   m_state.objectList.clear();
   m_controls.list2->clear();
 
@@ -229,6 +263,7 @@ void EditorWindow::onPartSelected(int k) {
   try {
     SelectedPart selected = zelmora::selectPart(m_state.path, m_state.partTable, k, m_fileSystem);
     setTexts(m_controls.pravo, selected.values);
+    m_state.partShown = bitsOf(selected.values);
     m_state.objectList = std::move(selected.objects);
     m_controls.list2->appendRows(rowTexts(m_state.objectList));
     m_controls.frame3->setTitle(kObjectsCaption + QString::number(m_state.objectList.size()));
@@ -236,8 +271,10 @@ void EditorWindow::onPartSelected(int k) {
     // Boxes left from another part would be saved into this one.
     if (failed.partValues()) {
       setTexts(m_controls.pravo, *failed.partValues());
+      m_state.partShown = bitsOf(*failed.partValues());
     } else {
       clearPartBoxes();
+      m_state.partShown.reset();
     }
     m_controls.frame3->setTitle(kObjectsCaption + QString::number(0));
     m_selectionError = failed;
@@ -250,11 +287,14 @@ void EditorWindow::onObjectSelected(int j) {
   m_selectionError.reset();
   const ObjectEntry& entry = m_state.objectList.at(static_cast<std::size_t>(j));
   try {
-    setTexts(m_controls.levo, zelmora::selectObject(m_state.path, entry, m_fileSystem));
+    const ObjectValues values = zelmora::selectObject(m_state.path, entry, m_fileSystem);
+    setTexts(m_controls.levo, values);
+    m_state.objectShown = bitsOf(values);
     m_controls.levo[format::kSeparatorSlot]->setText(
         fromUtf8(objectSlotCaption(format::kSeparatorSlot)));
   } catch (const SelectionFailed& failed) {
     clearObjectBoxes();
+    m_state.objectShown.reset();
     m_selectionError = failed;
     showError(objectReadFailed(failed.step(), displayName(entry.name), pathForDisplay(m_state.path),
                                failed));
@@ -281,6 +321,12 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
     return part ? m_controls.pravo.at(index) : m_controls.levo.at(index);
   };
 
+  std::span<std::uint32_t> shown;
+  if (part && m_state.partShown) {
+    shown = *m_state.partShown;
+  } else if (!part && m_state.objectShown) {
+    shown = *m_state.objectShown;
+  }
   const std::span<const int> order = savedSlots(kind);
   std::vector<SlotText> texts;
   texts.reserve(order.size());
@@ -289,7 +335,11 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
     if (edit->text().contains(QLatin1Char('.'))) {
       edit->setText(fromUtf8(normalizeDecimal(edit->text().toStdString())));
     }
-    texts.push_back({slot, edit->text().toStdString()});
+    std::optional<std::uint32_t> shownBits;
+    if (!shown.empty()) {
+      shownBits = shown[static_cast<std::size_t>(slot)];
+    }
+    texts.push_back({slot, edit->text().toStdString(), shownBits});
   }
 
   // List2 lists the objects of the selected row of List1, which the user cannot unselect.
@@ -299,14 +349,27 @@ void EditorWindow::saveBoxes(ValueBlockKind kind) {
   }
   try {
     std::optional<int> unconverted = saveSlotTexts(m_state.path, records, texts, m_fileSystem);
+    // What the file holds now is what the next save of these boxes is checked against.
+    if (!shown.empty()) {
+      for (const SlotText& written : texts) {
+        if (written.slot == unconverted) {
+          break;
+        }
+        shown[static_cast<std::size_t>(written.slot)] =
+            std::bit_cast<std::uint32_t>(*parseValue(written.text));
+      }
+    }
     if (unconverted) {
       showError(textNotConverted(boxDescription(kind, *unconverted).toStdString(),
                                  box(*unconverted)->text().toStdString(),
                                  *unconverted == order.front()));
+      box(*unconverted)->setFocus(Qt::OtherFocusReason);
     }
   } catch (const RecordChanged& changed) {
     showError(changed.what());
   } catch (const CacheError& error) {
+    // Which slots reached the file is unknown, so the shown bits stay as read: a slot that did
+    // change refuses the next save until the block is read again.
     showError(saveFailed(pathForDisplay(m_state.path), error));
   }
 }

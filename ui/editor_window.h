@@ -27,6 +27,8 @@ class EditorWindow : public QMainWindow, private SearchTarget {
 
   // The menu commands and the save buttons, as their clicks run them.
   void openFlow();
+  // The open flow for path, as if the dialog had returned it; a failure is told as there.
+  void openPath(const QString& path);
   void showAbout();
   void savePart();
   void saveObject();
@@ -54,6 +56,10 @@ class EditorWindow : public QMainWindow, private SearchTarget {
   // away. Emitted where the flow puts the coordinate search back to its start, just before
   // it sets the width of mpb to 0.
   void fileLoaded();
+
+ protected:
+  // A close during a coordinate search pass stops the pass; the window closes once it has ended.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void startUp();

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <cmath>
 #include <cstddef>
 
@@ -121,8 +122,12 @@ QWidget* createControl(const ControlSpec& described, QWidget* parent) {
       }
       return box;
     }
-    case ControlKind::Button:
-      return new QPushButton(text, parent);
+    case ControlKind::Button: {
+      auto* button = new QPushButton(text, parent);
+      // Enter presses the focused button, as Space does; outside a dialog Qt needs this for it.
+      button->setAutoDefault(true);
+      return button;
+    }
   }
   return nullptr;
 }
@@ -142,12 +147,21 @@ void fillGroup(QWidget& client, const char* name, std::array<T*, N>& group) {
 }
 
 void buildMenus(QMenuBar& menuBar, FormControls& controls) {
-  controls.opp = menuBar.addMenu(QStringLiteral("Открыть"));
+  controls.opp = menuBar.addMenu(QStringLiteral("&Открыть"));
   controls.opp->setObjectName(QStringLiteral("opp"));
-  controls.opf = controls.opp->addAction(QStringLiteral("cache.bin"));
+  controls.opf = controls.opp->addAction(QStringLiteral("&cache.bin"));
   controls.opf->setObjectName(QStringLiteral("opf"));
-  controls.pro = menuBar.addAction(QStringLiteral("О программе"));
+  controls.pro = menuBar.addAction(QStringLiteral("О &программе"));
   controls.pro->setObjectName(QStringLiteral("pro"));
+
+  // Alt alone and Alt with an underlined letter reach the bar through Qt; F10 opens the first
+  // menu with its first item ready for Enter, as Alt with its letter does.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &menuBar);
+  QMenu* first = controls.opp;
+  QObject::connect(f10, &QShortcut::activated, &menuBar, [&menuBar, first] {
+    menuBar.setActiveAction(first->menuAction());
+    first->setActiveAction(first->actions().constFirst());
+  });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ui/list_box.h"
 
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QToolTip>
 
 namespace zelmora {
 
@@ -27,6 +29,22 @@ void ListBox::selectRow(int row) {
 
 void ListBox::appendRows(const QStringList& rows) {
   addItems(rows);
+}
+
+bool ListBox::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) {
+    return QListWidget::viewportEvent(event);
+  }
+  // Asked of the row under the pointer only, so a list of thousands holds no tooltip data.
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  if (!index.isValid()) {
+    QToolTip::hideText();
+    return true;
+  }
+  QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                     visualRect(index));
+  return true;
 }
 
 void ListBox::focusInEvent(QFocusEvent* event) {

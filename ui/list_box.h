@@ -1,4 +1,5 @@
-// A list with one selected row whose selection, by the user or by code, raises one signal.
+// A list with one selected row whose selection, by the user or by code, raises one signal. The
+// tooltip of each row is its whole text, which a narrow list cuts short with "…".
 #pragma once
 
 #include <QListWidget>
@@ -25,6 +26,7 @@ class ListBox : public QListWidget {
   void rowSelected(int row);
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   // Qt makes the first row current when the list gains focus by keyboard; here focus alone
   // selects nothing, so the next arrow key selects the first row.
   void focusInEvent(QFocusEvent* event) override;

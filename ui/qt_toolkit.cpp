@@ -2,16 +2,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
+#include <QTreeView>
 
 namespace zelmora {
 
 namespace {
 
-// Qt's Russian translation leaves the button in Latin letters.
-const QString kOkText = QStringLiteral("ОК");
 // A file, not a folder: settings files below it can be neither created nor found.
 const QString kNoSettingsFolder = QStringLiteral("/dev/null");
 
@@ -27,6 +26,12 @@ std::optional<QString> QtToolkit::chooseExistingFile(QWidget* parent,
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
+  // The Russian sizes, types and dates are longer than the columns Qt gives them; each column
+  // takes the width of its texts, and the dialog room for the names beside them.
+  if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    files->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  }
+  dialog.resize(dialog.sizeHint().width() * 5 / 4, dialog.sizeHint().height());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
@@ -36,8 +41,15 @@ std::optional<QString> QtToolkit::chooseExistingFile(QWidget* parent,
 void QtToolkit::showMessage(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, title, lineBreaksAsLineFeeds(text), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
-  box.button(QMessageBox::Ok)->setText(kOkText);
+  // A box that comes up in the middle of busy work is answered with the ordinary pointer.
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) {
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
   box.exec();
+  if (busy) {
+    QGuiApplication::restoreOverrideCursor();
+  }
 }
 
 void QtToolkit::beep() {

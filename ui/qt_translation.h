@@ -7,7 +7,8 @@ class QCoreApplication;
 namespace zelmora {
 
 // Installs Qt's Russian translation (qtbase_ru from Qt's translations folder) into the
-// application for its lifetime. Without the file the dialogs stay English and a warning says so.
+// application for its lifetime, and over it the OK of every message box in Cyrillic letters,
+// "ОК". Without the file the dialogs stay English and a warning says so.
 void installQtTranslation(QCoreApplication& application);
 
 }  // namespace zelmora

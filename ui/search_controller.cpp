@@ -2,7 +2,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
+#include "ui/busy_work.h"
 #include "ui/list_box.h"
 #include "ui/messages.h"
 #include "ui/toolkit.h"
@@ -23,17 +25,22 @@ class ListRows : public NameList {
   ListBox& m_list;
 };
 
-// The window as the coordinate search sees it.
+// The window as the coordinate search sees it. The pass shows its progress before each entry,
+// which is where it lets the window's events run and where a stop ends it.
 class TargetHost : public SearchHost {
  public:
-  explicit TargetHost(SearchTarget& target) : m_target(target) {}
+  TargetHost(SearchTarget& target, BusyWork& pass) : m_target(target), m_pass(pass) {}
 
-  void setProgressWidth(int twips) override { m_target.setProgressWidth(twips); }
+  void setProgressWidth(int twips) override {
+    m_target.setProgressWidth(twips);
+    m_pass.step();
+  }
   bool selectPart(std::int32_t k) override { return m_target.selectPartRow(k); }
   bool selectObject(std::int32_t j) override { return m_target.selectObjectRow(j); }
 
  private:
   SearchTarget& m_target;
+  BusyWork& m_pass;
 };
 
 SearchBoxTexts boxTexts(const FormControls& controls) {
@@ -68,10 +75,34 @@ void SearchController::findObject() {
   findNext(m_controls.find2->text(), rows, m_objectFindCursor);
 }
 
+void SearchController::stopSearch() noexcept {
+  if (m_pass != nullptr) {
+    m_pass->stop();
+  }
+}
+
+std::optional<SearchResult> SearchController::runPass() {
+  BusyWork pass(*m_controls.mpb->window(), m_toolkit);
+  m_pass = &pass;
+  const auto passEnded = qScopeGuard([this] { m_pass = nullptr; });
+  TargetHost host(m_target, pass);
+  std::optional<SearchResult> result;
+  try {
+    result = searchNext(m_state.path, m_state.partTable, m_state.objectCounts, boxTexts(m_controls),
+                        m_searchCursor, host, m_fileSystem);
+  } catch (const WorkStopped&) {
+    result.reset();
+  }
+  return result;
+}
+
 void SearchController::searchCoordinates() {
-  TargetHost host(m_target);
-  const SearchResult result = searchNext(m_state.path, m_state.partTable, m_state.objectCounts,
-                                         boxTexts(m_controls), m_searchCursor, host, m_fileSystem);
+  const std::optional<SearchResult> ran = runPass();
+  if (!ran) {
+    emit searchStopped();
+    return;
+  }
+  const SearchResult& result = *ran;
   std::string message;
   // A failed selection of a match has told the user already.
   if (result.outcome == SearchOutcome::Failed && result.part < 0) {

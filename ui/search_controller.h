@@ -1,10 +1,13 @@
 // Wires the two searches to the window's controls: Command4 and Command5 run the name search on
 // List1 and List2, Command6 the coordinate search on the texts of kX, kY, kZ and pog. An edit of
 // one of those boxes puts the coordinate search back to its start. Holds the three cursors.
+// A coordinate search pass is busy work (ui/busy_work.h): the window stays painted and can be
+// closed while it runs, and the user's clicks and keys meanwhile are dropped.
 #pragma once
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 
 #include "model/file_system.h"
 #include "search/coordinate_search.h"
@@ -14,6 +17,7 @@
 
 namespace zelmora {
 
+class BusyWork;
 class Toolkit;
 
 // What the coordinate search does to the window on its way.
@@ -42,12 +46,25 @@ class SearchController : public QObject {
   void searchCoordinates();
   // A new file is in use: the coordinate search starts again from its beginning.
   void restartCoordinateSearch() noexcept { m_searchCursor.reset(); }
+  // Whether a coordinate search pass is running, inside the click of Command6.
+  [[nodiscard]] bool isSearching() const noexcept { return m_pass != nullptr; }
+  // Ends the running pass before its next entry: nothing more is read or selected, the cursor
+  // stands where that entry's walk would have begun, and searchStopped follows. Nothing happens
+  // without a pass.
+  void stopSearch() noexcept;
 
   [[nodiscard]] FindCursor partFindCursor() const noexcept { return m_partFindCursor; }
   [[nodiscard]] FindCursor objectFindCursor() const noexcept { return m_objectFindCursor; }
   [[nodiscard]] const SearchCursor& searchCursor() const noexcept { return m_searchCursor; }
 
+ signals:
+  // A pass has ended on stopSearch, and the busy cursor is gone.
+  void searchStopped();
+
  private:
+  // One pass as busy work; no value when it was stopped.
+  [[nodiscard]] std::optional<SearchResult> runPass();
+
   const FormControls& m_controls;
   const EditorState& m_state;
   SearchTarget& m_target;
@@ -56,6 +73,7 @@ class SearchController : public QObject {
   FindCursor m_partFindCursor = 0;
   FindCursor m_objectFindCursor = 0;
   SearchCursor m_searchCursor;
+  BusyWork* m_pass = nullptr;
 };
 
 }  // namespace zelmora

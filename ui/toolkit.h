@@ -1,7 +1,9 @@
-// The window's seam to the system dialogs: the file-open dialog, the message box and the beep.
-// The window gets one in its constructor, so tests can answer the dialog and hear the beep.
+// The window's seam to the system: the file-open dialog, the message box, the beep and the event
+// loop that long work lets run. The window gets one in its constructor, so tests can answer the
+// dialog, hear the beep and act in the middle of a long piece of work.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -28,6 +30,9 @@ class Toolkit {
   virtual void showMessage(QWidget* parent, const QString& title, const QString& text) = 0;
   // The system's default sound.
   virtual void beep() = 0;
+  // Handles the events pending in the event loop and returns, from inside a long piece of work
+  // (BusyWork, which drops the user's input to the window meanwhile).
+  virtual void handlePendingEvents() { QCoreApplication::processEvents(); }
 };
 
 }  // namespace zelmora

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -87,6 +88,57 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"block starting at the end", std::nullopt, 0, true},
                       EndCase{"block starting one byte past the end", std::nullopt, -1, false},
                       EndCase{"name length two gigabytes past the end", 2'000'000'000, 0, false}),
+    test::CaseName());
+
+struct ShownCase {
+  const char* what;
+  bool checkShown;  // the texts carry the bits their slots were shown with
+  int otherSlot;    // where another program writes otherValue before the save
+  std::optional<float> otherValue;
+  bool saved;
+};
+
+class ShownValues : public ::testing::TestWithParam<ShownCase> {};
+
+// A save that was shown the values writes only while the file still holds them, bit for bit; a
+// save that was shown nothing (the command line's set) writes over whatever is there.
+TEST_P(ShownValues, RefuseTheSaveWhenAnotherProgramChangedOne) {
+  const ShownCase& c = GetParam();
+  CacheBuilder builder;
+  builder.parts(1, 1);
+  TempDir dir;
+  const std::string path = dir.write("cache.bin", builder.bytes());
+  const SaveRecords records = objectRecords(path);
+  const ObjectValues shown = selectObject(path, *records.object);
+  std::string before = builder.bytes();
+  const auto other = static_cast<std::size_t>(builder.objectValueOffset(0, 0) + 4 * c.otherSlot);
+  if (c.otherValue) {
+    before.replace(other, 4, test::floatBytes(*c.otherValue));
+    dir.write("cache.bin", before);
+  }
+
+  std::vector<SlotText> texts = objectTexts("1");
+  if (c.checkShown) {
+    for (SlotText& text : texts) {
+      text.shownBits = std::bit_cast<std::uint32_t>(shown[static_cast<std::size_t>(text.slot)]);
+    }
+  }
+  if (!c.saved) {
+    EXPECT_THROW(static_cast<void>(saveSlotTexts(path, records, texts)), RecordChanged);
+    EXPECT_EQ(readWholeFile(path), before);
+    return;
+  }
+  EXPECT_EQ(saveSlotTexts(path, records, texts), std::nullopt);
+  EXPECT_EQ(readWholeFile(path).substr(other, 4), test::floatBytes(1.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ShownValues,
+    // Slot 0 of the builder's first object holds 0, which -0 equals as a number.
+    ::testing::Values(ShownCase{"shown and unchanged", true, 2, std::nullopt, true},
+                      ShownCase{"shown and changed", true, 2, 5000.0f, false},
+                      ShownCase{"shown and changed to minus zero", true, 0, -0.0f, false},
+                      ShownCase{"nothing shown and changed", false, 2, 5000.0f, true}),
     test::CaseName());
 
 // Another program rewrites the file with other records in the instant between the open and the

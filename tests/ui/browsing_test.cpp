@@ -1,7 +1,10 @@
 // Selecting parts and objects: by code, by key and by mouse, what the boxes, lists and
 // captions show, and what the user is told when the file cannot be read.
+#include <QApplication>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 #include <fstream>
 
@@ -171,6 +174,36 @@ class BrowsingTest : public QObject {
     QTest::keyClick(list2, Qt::Key_End);
     QCOMPARE(f.window->selectedObject(), 1);
     QCOMPARE(f.controls().levo[10]->text(), QStringLiteral("Разделитель"));
+  }
+
+  // A name too long for its list shows cut short; its tooltip has the whole of it.
+  void eachRowTellsItsWholeNameInItsTooltip() {
+    const std::string longPart =
+        "part with a name far too long for the list: " + std::string(40, 'p');
+    const std::string longObject = "object with a name far too long: " + std::string(40, 'o');
+    WindowFixture f;
+    CacheBuilder builder;
+    builder.part({.name = "short"})
+        .part({.name = longPart, .objects = {{.name = "o1"}, {.name = longObject}}});
+    f.open(f.dir.write("cache.bin", builder.bytes()));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->selectPart(1);
+    const std::pair<ListBox*, QStringList> lists[] = {
+        {f.controls().list1, {"short", QString::fromStdString(longPart)}},
+        {f.controls().list2, {"o1", QString::fromStdString(longObject)}}};
+    for (const auto& [list, names] : lists) {
+      QVERIFY(list->fontMetrics().horizontalAdvance(names[1]) > list->viewport()->width());
+      for (int row = 0; row < names.size(); ++row) {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), names[row]);
+      }
+      QToolTip::hideText();
+      QTRY_VERIFY(!QToolTip::isVisible());
+    }
   }
 
   void mouseSelectsAndNoClickTakesTheSelectionAway() {

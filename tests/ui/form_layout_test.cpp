@@ -142,14 +142,15 @@ class FormLayoutTest : public QObject {
 
     const QList<QAction*> bar = m_window->menuBar()->actions();
     QCOMPARE(bar.size(), 2);
-    QCOMPARE(bar[0]->text(), QStringLiteral("Открыть"));
+    // The captions as shown; the marker of each underlined letter is left out.
+    QCOMPARE(bar[0]->text().remove(QLatin1Char('&')), QStringLiteral("Открыть"));
     QCOMPARE(bar[0]->menu()->objectName(), QStringLiteral("opp"));
     const QList<QAction*> opp = bar[0]->menu()->actions();
     QCOMPARE(opp.size(), 1);
     QCOMPARE(opp[0]->objectName(), QStringLiteral("opf"));
-    QCOMPARE(opp[0]->text(), QStringLiteral("cache.bin"));
+    QCOMPARE(opp[0]->text().remove(QLatin1Char('&')), QStringLiteral("cache.bin"));
     QCOMPARE(bar[1]->objectName(), QStringLiteral("pro"));
-    QCOMPARE(bar[1]->text(), QStringLiteral("О программе"));
+    QCOMPARE(bar[1]->text().remove(QLatin1Char('&')), QStringLiteral("О программе"));
     QVERIFY(bar[1]->menu() == nullptr);
   }
 

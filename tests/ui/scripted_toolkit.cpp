@@ -20,4 +20,12 @@ void ScriptedToolkit::showMessage(QWidget* /*parent*/, const QString& title, con
   m_messages.push_back({title, text});
 }
 
+void ScriptedToolkit::handlePendingEvents() {
+  ++m_workSteps;
+  if (m_duringWork) {
+    m_duringWork(m_workSteps);
+  }
+  Toolkit::handlePendingEvents();
+}
+
 }  // namespace zelmora::test

@@ -1,9 +1,10 @@
-// A toolkit for tests: answers the next file dialogs from a script and records what the window
-// showed and sounded.
+// A toolkit for tests: answers the next file dialogs from a script, records what the window
+// showed and sounded, and acts at the steps of long work before the real event loop runs.
 #pragma once
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,13 @@ class ScriptedToolkit final : public Toolkit {
       QWidget* parent, const OpenDialogRequest& request) override;
   void showMessage(QWidget* parent, const QString& title, const QString& text) override;
   void beep() override { ++m_beeps; }
+  // Counts the step, runs the action given to duringWork with its number (from 1), then lets
+  // the real event loop handle what is pending.
+  void handlePendingEvents() override;
+
+  void duringWork(std::function<void(int step)> action) { m_duringWork = std::move(action); }
+  // How many steps long work has made.
+  [[nodiscard]] int workSteps() const { return m_workSteps; }
 
   [[nodiscard]] const std::vector<OpenDialogRequest>& dialogs() const { return m_dialogs; }
   [[nodiscard]] const std::vector<ShownMessage>& messages() const { return m_messages; }
@@ -37,6 +45,8 @@ class ScriptedToolkit final : public Toolkit {
   std::vector<OpenDialogRequest> m_dialogs;
   std::vector<ShownMessage> m_messages;
   int m_beeps = 0;
+  std::function<void(int)> m_duringWork;
+  int m_workSteps = 0;
 };
 
 }  // namespace zelmora::test
