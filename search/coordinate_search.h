@@ -56,6 +56,8 @@ class SearchHost {
   virtual ~SearchHost() = default;
 
   // The width of the progress bar mpb, 0 to below 2415 twips; set before each entry's objects.
+  // A host may throw from it to end the pass there: the exception leaves searchNext with every
+  // opening closed and the cursor at that entry, as it stood before its objects were walked.
   virtual void setProgressWidth(int twips) = 0;
   // On a match: selects row k of List1 as a click would, listing the part's objects. False when
   // the list has no row k; nothing is selected then. Throws CacheError when the part's values or
