@@ -8,6 +8,7 @@
 
 #include "actions/slot_save.h"
 #include "model/format.h"
+#include "model/little_endian.h"
 #include "model/record_check.h"
 #include "model/value_blocks.h"
 
@@ -66,18 +67,6 @@ class TemporaryFile {
   std::string m_path;
 };
 
-std::uint32_t wordAt(std::span<const std::byte> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-void putWord(std::span<std::byte> bytes, std::size_t at, std::uint32_t word) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes[at + i] = static_cast<std::byte>(word >> (8 * i) & 0xff);
-  }
-}
-
 // Checks each record that starts before end, the chunk's end, against the source: from the
 // chunk's bytes when it lies wholly in them, else with a read of its own.
 void checkRecords(PlatformFile& source, std::span<const std::byte> chunk, std::int64_t start,
@@ -129,10 +118,11 @@ void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& tar
     checkRecords(source, bytes, start, nextRecord, batch.records.cend());
     for (; next != last; ++next) {
       const auto at = static_cast<std::size_t>(next->offset - start);
-      if (wordAt(bytes, at) != next->oldBits) {
+      const std::span<std::byte> slot = bytes.subspan(at, format::kValueSize);
+      if (decodeLittleEndian32(slot.data()) != next->oldBits) {
         throw RecordChanged();
       }
-      putWord(bytes, at, next->newBits);
+      encodeLittleEndian32(slot.data(), next->newBits);
     }
     target.writeAt(start, bytes);
     start = end;
