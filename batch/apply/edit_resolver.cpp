@@ -195,8 +195,7 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
     return true;
   };
   if (cell.text) {
-    const std::optional<float> value =
-        cell.textValue ? cell.textValue : readText(*cell.text, cell.textStyle);
+    const std::optional<float> value = readText(*cell.text, cell.textStyle);
     if (!value) {
       problem = quoted(*cell.text) + " не является значением";
       return false;
