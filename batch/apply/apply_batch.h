@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "actions/open_file.h"
 #include "batch/apply/edit_resolver.h"

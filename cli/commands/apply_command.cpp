@@ -160,17 +160,22 @@ void reportWritten(std::int64_t written, const CommandContext& context) {
   }
 }
 
+// The edits ПРАВКИ names: stdin for "-", else the file, opened into file.
+std::istream& openEdits(const std::string& edits, std::ifstream& file) {
+  if (edits == "-") {
+    return std::cin;
+  }
+  file.open(edits, std::ios::binary);
+  if (!file) {
+    throw CacheError::cannotOpen(edits, std::strerror(errno));
+  }
+  return file;
+}
+
 void run(const Arguments& arguments, const CommandContext& context) {
   ApplyBatch batch(arguments.path, context.files);
   std::ifstream file;
-  if (arguments.edits != "-") {
-    file.open(arguments.edits, std::ios::binary);
-    if (!file) {
-      throw CacheError::cannotOpen(arguments.edits, std::strerror(errno));
-    }
-  }
-  std::istream& edits = arguments.edits == "-" ? std::cin : file;
-
+  std::istream& edits = openEdits(arguments.edits, file);
   std::optional<DryRunList> dryRun;
   std::optional<UndoFile> undo;
   if (arguments.dryRun) {
