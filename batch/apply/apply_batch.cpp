@@ -58,6 +58,7 @@ class ChangeFanOut : public ChangeListener {
   std::optional<UndoList>& m_undo;
 };
 
+// The file's length, which openFile does not keep: an opening of its own.
 std::int64_t fileLength(const std::string& path, FileSystem& files) {
   return files.open(path, OpenMode::Read)->length();
 }

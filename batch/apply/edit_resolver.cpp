@@ -403,6 +403,7 @@ void EditResolver::check(const RowEdit& row, CheckedRows& checked) const {
   if (!checkCells(row, record, checked, verdict)) {
     return;
   }
+  // A row with changes keeps what take needs of its record.
   if (record.isObject) {
     verdict.digest = recordDigest(*record.entry);
   }
