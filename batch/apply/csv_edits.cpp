@@ -321,11 +321,10 @@ struct RowLayout {
   std::optional<std::size_t> objectColumn;
   // A row with a cell for each value column, in column order, and no texts yet.
   RowEdit empty;
-  bool decimalComma = false;
 };
 
 RowLayout rowLayout(std::vector<Column> columns, const CsvStyle& style) {
-  RowLayout layout{.columns = std::move(columns), .decimalComma = style.decimalComma};
+  RowLayout layout{.columns = std::move(columns)};
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     switch (layout.columns[c].role) {
       case Role::Part:
@@ -356,7 +355,8 @@ void putAddress(const RowLayout& layout, std::span<const std::string_view> field
   }
 }
 
-// The row of a record's fields, each value read as its style writes it.
+// The row of a record's fields; its cells' texts are read in the layout's style when the row is
+// checked.
 void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, RowEdit& row) {
   putAddress(layout, fields, row.address);
   std::size_t cell = 0;
@@ -364,9 +364,7 @@ void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, 
     if (layout.columns[c].role == Role::Name) {
       row.name = fields[c];
     } else if (layout.columns[c].role == Role::Slot) {
-      CellEdit& edit = row.cells[cell++];
-      edit.text = fields[c];
-      edit.textValue = readValueText(fields[c], layout.decimalComma);
+      row.cells[cell++].text = fields[c];
     }
   }
 }

@@ -58,36 +58,38 @@ class EditResolver::RecentParts {
   std::size_t m_next = 0;
 };
 
+// A cell of a row that does not simply hold the file's value: a slot that does not exist, one
+// with a problem (both with the next text of the problems), or one that changes.
+struct EditResolver::CheckedCell {
+  enum class Kind : std::uint8_t { OutOfRange, Problem, Changed };
+  Kind kind = Kind::Changed;
+  std::uint32_t index = 0;  // among the row's cells
+  std::int32_t offset = 0;  // where a changed slot lies
+  std::uint32_t oldBits = 0;
+  std::uint32_t newBits = 0;
+};
+
+// What the checks found of one row.
+struct EditResolver::RowVerdict {
+  Address address;
+  std::uint32_t slots = 0;  // the existing slots the row's cells name
+  std::uint32_t objectCount = 0;
+  std::uint32_t firstCell = 0;  // the row's cells in CheckedRows::cells
+  std::uint32_t cellCount = 0;
+  bool problem = false;  // the row has a problem of its own, the next text of the problems
+  bool problemNamesAddress = true;
+  // No cell has a problem and none names a slot twice: only the slots given before decide.
+  bool plain = true;
+  RecordDigest digest;     // the object's, for a row with changes
+  std::int32_t name = -1;  // in CheckedRows::names, for a row with changes when a listener hears
+};
+
 // The checks of rows that need nothing of the rows before them, in input order, kept small:
 // the thread that takes them reads every row's.
 class EditResolver::CheckedRows : public EditSink::Ahead {
  public:
   static constexpr std::size_t kMostCells = 1 << 14;
   static constexpr std::size_t kMostProblemBytes = 1 << 16;
-
-  // A cell of a row that does not simply hold the file's value: a slot that does not exist, one
-  // with a problem (both with the next text in problems), or one that changes.
-  enum class CellKind : std::uint8_t { OutOfRange, Problem, Changed };
-  struct Cell {
-    CellKind kind = CellKind::Changed;
-    std::uint32_t index = 0;  // among the row's cells
-    std::int32_t offset = 0;  // where a changed slot lies
-    std::uint32_t oldBits = 0;
-    std::uint32_t newBits = 0;
-  };
-  struct Row {
-    Address address;
-    std::uint32_t slots = 0;  // the existing slots the row's cells name
-    std::uint32_t objectCount = 0;
-    std::uint32_t firstCell = 0;  // the row's cells in cells
-    std::uint32_t cellCount = 0;
-    bool problem = false;  // the row has a problem of its own, the next text in problems
-    bool problemNamesAddress = true;
-    // No cell has a problem and none names a slot twice: only the slots given before decide.
-    bool plain = true;
-    RecordDigest digest;     // the object's, for a row with changes
-    std::int32_t name = -1;  // in names, for a row with changes when a listener hears them
-  };
 
   explicit CheckedRows(const EditResolver& resolver) : m_resolver(resolver) {}
   // Once the checks hold many cells or problem texts, the rows after are checked as they are
@@ -100,10 +102,43 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
     return true;
   }
 
-  const Row& nextRow() { return rows[m_nextRow++]; }
+  // The verdict of the row checked next; its cells follow in cells until endRow.
+  RowVerdict& startRow() {
+    RowVerdict& verdict = rows.emplace_back();
+    verdict.firstCell = static_cast<std::uint32_t>(cells.size());
+    return verdict;
+  }
+  // The row has a problem of its own; nothing more of it is checked.
+  void refuseRow(RowVerdict& verdict, std::string message) {
+    verdict.problem = true;
+    addProblem(std::move(message));
+  }
+  // Cell index of the row names no slot (OutOfRange) or has a Problem.
+  void failCell(RowVerdict& verdict, CheckedCell::Kind kind, std::size_t index,
+                std::string message) {
+    cells.push_back({.kind = kind, .index = static_cast<std::uint32_t>(index)});
+    addProblem(std::move(message));
+    verdict.plain = false;
+  }
+  void changeCell(std::size_t index, std::int32_t offset, std::uint32_t oldBits,
+                  std::uint32_t newBits) {
+    cells.push_back({.kind = CheckedCell::Kind::Changed,
+                     .index = static_cast<std::uint32_t>(index),
+                     .offset = offset,
+                     .oldBits = oldBits,
+                     .newBits = newBits});
+  }
+  void endRow(RowVerdict& verdict) const {
+    verdict.cellCount = static_cast<std::uint32_t>(cells.size() - verdict.firstCell);
+  }
+
+  const RowVerdict& nextRow() { return rows[m_nextRow++]; }
   // The problem texts, which each row with a problem and each OutOfRange or Problem cell takes
   // in turn.
   const std::string& nextProblem() { return problems[m_nextProblem++]; }
+  [[nodiscard]] std::span<const CheckedCell> cellsOf(const RowVerdict& verdict) const {
+    return std::span(cells).subspan(verdict.firstCell, verdict.cellCount);
+  }
   // Forgets every row, and keeps the part.
   void clear() {
     rows.clear();
@@ -115,17 +150,29 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
     m_nextProblem = 0;
   }
 
-  std::vector<Row> rows;
-  std::vector<Cell> cells;
+  std::vector<RowVerdict> rows;
+  std::vector<CheckedCell> cells;
   std::vector<std::string> problems;
   std::size_t problemBytes = 0;
   std::vector<std::string> names;
   std::shared_ptr<const LoadedPart> part;  // the part of the row checked last
 
  private:
+  void addProblem(std::string message) {
+    problemBytes += message.size();
+    problems.push_back(std::move(message));
+  }
+
   const EditResolver& m_resolver;
   std::size_t m_nextRow = 0;
   std::size_t m_nextProblem = 0;
+};
+
+// The record a row names, as its checks see it.
+struct EditResolver::RowRecord {
+  const RecordEntry* entry = nullptr;
+  std::span<const float> values;
+  bool isObject = false;
 };
 
 // The slots given so far for part k, so that a second one is refused.
@@ -134,6 +181,41 @@ struct EditResolver::SeenSlots {
   std::vector<std::uint16_t> objects;
   // The objects whose records the batch holds.
   std::vector<bool> objectsInBatch;
+};
+
+// The slots given so far for the record a row names: its part's or its object's.
+class EditResolver::GivenSlots {
+ public:
+  GivenSlots(SeenSlots& seen, const RowVerdict& verdict) {
+    if (!verdict.address.object) {
+      m_part = &seen.part;
+      return;
+    }
+    if (seen.objects.empty()) {
+      seen.objects.resize(verdict.objectCount);
+    }
+    m_object = &seen.objects[static_cast<std::size_t>(*verdict.address.object)];
+  }
+  [[nodiscard]] std::uint32_t slots() const {
+    return m_object != nullptr ? std::uint32_t{*m_object} : *m_part;
+  }
+  void add(std::uint32_t slots) {
+    if (m_object != nullptr) {
+      *m_object = static_cast<std::uint16_t>(*m_object | slots);
+    } else {
+      *m_part |= slots;
+    }
+  }
+
+ private:
+  std::uint32_t* m_part = nullptr;
+  std::uint16_t* m_object = nullptr;
+};
+
+// The changed cells of the row being taken, before they go into the batch.
+struct EditResolver::PendingWrites {
+  std::array<CheckedCell, format::kPartValueCount> cells{};
+  std::size_t count = 0;
 };
 
 namespace {
@@ -181,7 +263,8 @@ std::string quoted(std::string_view text) {
 
 // The new bits of a cell into bits: those of the one spelling that differs from the file, or
 // the file's when none does. False, with the problem, when a spelling does not read or two that
-// differ disagree. Not an optional result: that came back through memory, a stall on each cell.
+// differ disagree. The bits come back through an out parameter, not an optional, so that the
+// loop over a row's cells keeps them in a register.
 bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
              std::string& problem) {
   std::optional<std::uint32_t> changed;
@@ -196,8 +279,7 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
     return true;
   };
   if (cell.text) {
-    const std::optional<float> value =
-        cell.textValue ? cell.textValue : readText(*cell.text, cell.textStyle);
+    const std::optional<float> value = readText(*cell.text, cell.textStyle);
     if (!value) {
       problem = quoted(*cell.text) + " не является значением";
       return false;
@@ -230,7 +312,38 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
   return true;
 }
 
+// Why the name the row gives is not the record's, when it gives one.
+std::optional<std::string> nameProblem(const RowEdit& row, const RecordEntry& record) {
+  if (!row.name) {
+    return std::nullopt;
+  }
+  const bool exported = row.nameSpelling == NameSpelling::Exported;
+  if (exported ? isExportedName(record.name, *row.name) : *row.name == displayName(record.name)) {
+    return std::nullopt;
+  }
+  const std::string name = exported ? exportedName(record.name) : displayName(record.name);
+  return "имя " + quoted(*row.name) + " не совпадает с именем в файле " + quoted(name);
+}
+
 }  // namespace
+
+ProblemLines::ProblemLines() : m_file(std::tmpfile()) {
+  if (m_file == nullptr) {
+    throw CacheError::ioError("создать временный файл", 0, std::strerror(errno));
+  }
+}
+
+ProblemLines::~ProblemLines() {
+  std::fclose(m_file);
+}
+
+void ProblemLines::add(const std::string& line) {
+  ++m_count;
+  if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() ||
+      std::fputc('\n', m_file) == EOF) {
+    throw CacheError::ioError("записать временный файл", 0, std::strerror(errno));
+  }
+}
 
 EditResolver::EditResolver(const std::string& path, const OpenedFile& opened,
                            std::int64_t fileLength, FileSystem& files, ChangeListener* listener)
@@ -243,15 +356,9 @@ EditResolver::EditResolver(const std::string& path, const OpenedFile& opened,
       m_here(std::make_unique<CheckedRows>(*this)),
       m_seen(static_cast<std::size_t>(opened.table.partCount())),
       m_partInBatch(static_cast<std::size_t>(opened.table.partCount())),
-      m_problems(std::tmpfile()) {
-  if (m_problems == nullptr) {
-    throw CacheError::ioError("создать временный файл", 0, std::strerror(errno));
-  }
-}
+      m_problems(std::make_shared<ProblemLines>()) {}
 
-EditResolver::~EditResolver() {
-  std::fclose(m_problems);
-}
+EditResolver::~EditResolver() = default;
 
 std::unique_ptr<EditSink::Ahead> EditResolver::ahead() {
   return std::make_unique<CheckedRows>(*this);
@@ -285,80 +392,81 @@ std::shared_ptr<const EditResolver::LoadedPart> EditResolver::readPart(std::int3
 }
 
 void EditResolver::check(const RowEdit& row, CheckedRows& checked) const {
-  CheckedRows::Row& verdict = checked.rows.emplace_back();
-  verdict.firstCell = static_cast<std::uint32_t>(checked.cells.size());
-  const auto refuse = [&](std::string message) {
-    verdict.problem = true;
-    checked.problemBytes += message.size();
-    checked.problems.push_back(std::move(message));
-  };
+  RowVerdict& verdict = checked.startRow();
+  RowRecord record;
+  if (!findRecord(row, checked, verdict, record)) {
+    return;
+  }
+  if (const std::optional<std::string> problem = nameProblem(row, *record.entry)) {
+    checked.refuseRow(verdict, *problem);
+    return;
+  }
+  if (!checkCells(row, record, checked, verdict)) {
+    return;
+  }
+  // A row with changes keeps what take needs of its record.
+  if (record.isObject) {
+    verdict.digest = recordDigest(*record.entry);
+  }
+  if (m_listener != nullptr) {
+    verdict.name = static_cast<std::int32_t>(checked.names.size());
+    checked.names.push_back(record.entry->name);
+  }
+}
+
+bool EditResolver::findRecord(const RowEdit& row, CheckedRows& checked, RowVerdict& verdict,
+                              RowRecord& record) const {
   try {
     verdict.address = parseAddress(row.address, "адрес");
   } catch (const InputError& error) {
     verdict.problemNamesAddress = false;
-    refuse(error.what());
-    return;
+    checked.refuseRow(verdict, error.what());
+    return false;
   }
   const Address& address = verdict.address;
   const std::int32_t partCount = m_opened.table.partCount();
   if (address.part >= partCount) {
-    refuse("части " + std::to_string(address.part) + " нет: частей в файле " +
-           std::to_string(partCount));
-    return;
+    checked.refuseRow(verdict, "части " + std::to_string(address.part) + " нет: частей в файле " +
+                                   std::to_string(partCount));
+    return false;
   }
   if (!checked.part || checked.part->k != address.part) {
     checked.part = readPart(address.part);
   }
   const LoadedPart& loaded = *checked.part;
   if (!loaded.partError.empty()) {
-    refuse("часть не читается: " + loaded.partError);
-    return;
+    checked.refuseRow(verdict, "часть не читается: " + loaded.partError);
+    return false;
   }
-  const RecordEntry* record = &m_opened.table.entry(address.part);
-  std::span<const float> values = loaded.values;
-  const bool isObject = address.object.has_value();
-  if (isObject) {
-    if (!loaded.listingError.empty()) {
-      refuse("объекты части не читаются: " + loaded.listingError);
-      return;
-    }
-    const auto j = static_cast<std::size_t>(*address.object);
-    if (j >= loaded.objects.size()) {
-      refuse("объекта " + std::to_string(j) + " нет: объектов в части " +
-             std::to_string(loaded.objects.size()));
-      return;
-    }
-    record = &loaded.objects[j];
-    values = loaded.objectValues[j];
-    verdict.objectCount = static_cast<std::uint32_t>(loaded.objects.size());
+  if (!address.object) {
+    record = {.entry = &m_opened.table.entry(address.part), .values = loaded.values};
+    return true;
   }
-  const bool exported = row.nameSpelling == NameSpelling::Exported;
-  if (row.name && !(exported ? isExportedName(record->name, *row.name)
-                             : *row.name == displayName(record->name))) {
-    const std::string name = exported ? exportedName(record->name) : displayName(record->name);
-    refuse("имя " + quoted(*row.name) + " не совпадает с именем в файле " + quoted(name));
-    return;
+  if (!loaded.listingError.empty()) {
+    checked.refuseRow(verdict, "объекты части не читаются: " + loaded.listingError);
+    return false;
   }
+  const auto j = static_cast<std::size_t>(*address.object);
+  if (j >= loaded.objects.size()) {
+    checked.refuseRow(verdict, "объекта " + std::to_string(j) + " нет: объектов в части " +
+                                   std::to_string(loaded.objects.size()));
+    return false;
+  }
+  verdict.objectCount = static_cast<std::uint32_t>(loaded.objects.size());
+  record = {.entry = &loaded.objects[j], .values = loaded.objectValues[j], .isObject = true};
+  return true;
+}
 
-  const auto kind = isObject ? ValueBlockKind::Object : ValueBlockKind::Part;
-  const std::span<const int> saved = savedSlots(kind);
+bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, CheckedRows& checked,
+                              RowVerdict& verdict) const {
   bool changes = false;
   for (std::size_t i = 0; i < row.cells.size(); ++i) {
     const CellEdit& cell = row.cells[i];
-    const auto notable = [&](CheckedRows::CellKind cellKind) -> CheckedRows::Cell& {
-      return checked.cells.emplace_back(
-          CheckedRows::Cell{.kind = cellKind, .index = static_cast<std::uint32_t>(i)});
-    };
-    const auto fail = [&](CheckedRows::CellKind failed, std::string message) {
-      notable(failed);
-      checked.problemBytes += message.size();
-      checked.problems.push_back(std::move(message));
-      verdict.plain = false;
-    };
-    if (cell.slot < 0 || cell.slot >= static_cast<int>(values.size())) {
-      fail(CheckedRows::CellKind::OutOfRange,
-           "слот " + std::to_string(cell.slot) + " не существует: слоты " +
-               (isObject ? std::string("объекта 0..13") : std::string("части 0..18")));
+    if (cell.slot < 0 || cell.slot >= static_cast<int>(record.values.size())) {
+      checked.failCell(
+          verdict, CheckedCell::Kind::OutOfRange, i,
+          "слот " + std::to_string(cell.slot) + " не существует: слоты " +
+              (record.isObject ? std::string("объекта 0..13") : std::string("части 0..18")));
       continue;
     }
     const auto bit = static_cast<std::uint32_t>(1) << cell.slot;
@@ -366,60 +474,55 @@ void EditResolver::check(const RowEdit& row, CheckedRows& checked) const {
       verdict.plain = false;
     }
     verdict.slots |= bit;
-    const auto named = [&] { return slotText(cell.slot, isObject); };
     const std::uint32_t current =
-        std::bit_cast<std::uint32_t>(values[static_cast<std::size_t>(cell.slot)]);
+        std::bit_cast<std::uint32_t>(record.values[static_cast<std::size_t>(cell.slot)]);
     std::uint32_t bits = 0;
     std::string why;
     if (!newBits(cell, current, bits, why)) {
-      fail(CheckedRows::CellKind::Problem, named() + ": " + why);
+      checked.failCell(verdict, CheckedCell::Kind::Problem, i,
+                       slotText(cell.slot, record.isObject) + ": " + why);
       continue;
     }
     if (bits == current) {
       continue;
     }
-    if (std::find(saved.begin(), saved.end(), cell.slot) == saved.end()) {
-      fail(CheckedRows::CellKind::Problem, named() + " — разделитель, он не записывается");
-      continue;
-    }
     std::int32_t offset = 0;
-    try {
-      offset = slotOffset(record->valueOffset, cell.slot);
-    } catch (const CacheError& error) {
-      fail(CheckedRows::CellKind::Problem, named() + ": " + error.what());
+    if (!writableOffset(record, cell.slot, offset, why)) {
+      checked.failCell(verdict, CheckedCell::Kind::Problem, i,
+                       slotText(cell.slot, record.isObject) + why);
       continue;
     }
-    if (std::int64_t{offset} + format::kValueSize > m_fileLength) {
-      fail(CheckedRows::CellKind::Problem,
-           named() + " лежит за концом файла (смещение " + std::to_string(offset) + ")");
-      continue;
-    }
-    CheckedRows::Cell& changed = notable(CheckedRows::CellKind::Changed);
-    changed.offset = offset;
-    changed.oldBits = current;
-    changed.newBits = bits;
+    checked.changeCell(i, offset, current, bits);
     changes = true;
   }
-  verdict.cellCount = static_cast<std::uint32_t>(checked.cells.size() - verdict.firstCell);
-  if (changes) {
-    if (isObject) {
-      verdict.digest = recordDigest(*record);
-    }
-    if (m_listener != nullptr) {
-      verdict.name = static_cast<std::int32_t>(checked.names.size());
-      checked.names.push_back(record->name);
-    }
+  checked.endRow(verdict);
+  return changes;
+}
+
+bool EditResolver::writableOffset(const RowRecord& record, int slot, std::int32_t& offset,
+                                  std::string& problem) const {
+  const std::span<const int> saved =
+      savedSlots(record.isObject ? ValueBlockKind::Object : ValueBlockKind::Part);
+  if (std::find(saved.begin(), saved.end(), slot) == saved.end()) {
+    problem = " — разделитель, он не записывается";
+    return false;
   }
+  try {
+    offset = slotOffset(record.entry->valueOffset, slot);
+  } catch (const CacheError& error) {
+    problem = std::string(": ") + error.what();
+    return false;
+  }
+  if (std::int64_t{offset} + format::kValueSize > m_fileLength) {
+    problem = " лежит за концом файла (смещение " + std::to_string(offset) + ")";
+    return false;
+  }
+  return true;
 }
 
 void EditResolver::problem(const char* whereWord, std::int64_t whereNumber,
                            const std::string& message) {
-  ++m_problemCount;
-  const std::string line =
-      std::string(whereWord) + " " + std::to_string(whereNumber) + ": " + message + "\n";
-  if (std::fwrite(line.data(), 1, line.size(), m_problems) != line.size()) {
-    throw CacheError::ioError("записать временный файл", 0, std::strerror(errno));
-  }
+  m_problems->add(std::string(whereWord) + " " + std::to_string(whereNumber) + ": " + message);
 }
 
 void EditResolver::rowProblem(const RowEdit& row, const std::string& message) {
@@ -442,7 +545,7 @@ void EditResolver::row(const RowEdit& row, Ahead* ahead) {
 }
 
 void EditResolver::take(const RowEdit& row, CheckedRows& checked) {
-  const CheckedRows::Row& verdict = checked.nextRow();
+  const RowVerdict& verdict = checked.nextRow();
   if (verdict.problem) {
     const std::string& message = checked.nextProblem();
     if (verdict.problemNamesAddress) {
@@ -452,100 +555,99 @@ void EditResolver::take(const RowEdit& row, CheckedRows& checked) {
     }
     return;
   }
-  const Address& address = verdict.address;
-  const bool isObject = address.object.has_value();
-  SeenSlots& seen = m_seen[static_cast<std::size_t>(address.part)];
-  if (isObject && seen.objects.empty()) {
-    seen.objects.resize(verdict.objectCount);
+  PendingWrites pending;
+  if (takeCells(row, checked, verdict, pending) && pending.count > 0) {
+    addWrites(row, checked, verdict, pending);
   }
-  std::uint16_t* objectMask =
-      isObject ? &seen.objects[static_cast<std::size_t>(*address.object)] : nullptr;
-  const auto given = [&] { return isObject ? std::uint32_t{*objectMask} : seen.part; };
-  const auto give = [&](std::uint32_t slots) {
-    if (isObject) {
-      *objectMask = static_cast<std::uint16_t>(*objectMask | slots);
-    } else {
-      seen.part |= slots;
-    }
-  };
+}
 
-  const auto cells = std::span(checked.cells).subspan(verdict.firstCell, verdict.cellCount);
-  std::array<CheckedRows::Cell, format::kPartValueCount> pending{};
-  std::size_t pendingCount = 0;
-  if (verdict.plain && (given() & verdict.slots) == 0) {
-    give(verdict.slots);
-    for (const CheckedRows::Cell& cell : cells) {
-      pending[pendingCount++] = cell;
+bool EditResolver::takeCells(const RowEdit& row, CheckedRows& checked, const RowVerdict& verdict,
+                             PendingWrites& pending) {
+  GivenSlots given(m_seen[static_cast<std::size_t>(verdict.address.part)], verdict);
+  if (!verdict.plain || (given.slots() & verdict.slots) != 0) {
+    return takeCellByCell(row, checked, verdict, given, pending);
+  }
+  given.add(verdict.slots);
+  for (const CheckedCell& cell : checked.cellsOf(verdict)) {
+    pending.cells[pending.count++] = cell;
+  }
+  return true;
+}
+
+bool EditResolver::takeCellByCell(const RowEdit& row, CheckedRows& checked,
+                                  const RowVerdict& verdict, GivenSlots& given,
+                                  PendingWrites& pending) {
+  const std::span<const CheckedCell> cells = checked.cellsOf(verdict);
+  bool rowHasProblem = false;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < row.cells.size(); ++i) {
+    const CheckedCell* cell =
+        next < cells.size() && cells[next].index == i ? &cells[next++] : nullptr;
+    const auto is = [&](CheckedCell::Kind kind) { return cell != nullptr && cell->kind == kind; };
+    if (is(CheckedCell::Kind::OutOfRange)) {
+      rowProblem(row, checked.nextProblem());
+      rowHasProblem = true;
+      continue;
     }
-  } else {
-    // Cell by cell, in order, as each slot given twice is told where it comes again.
-    bool rowHasProblem = false;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-      const CheckedRows::Cell* cell =
-          next < cells.size() && cells[next].index == i ? &cells[next++] : nullptr;
-      const auto is = [&](CheckedRows::CellKind kind) {
-        return cell != nullptr && cell->kind == kind;
-      };
-      if (is(CheckedRows::CellKind::OutOfRange)) {
-        rowProblem(row, checked.nextProblem());
-        rowHasProblem = true;
-        continue;
+    const int slot = row.cells[i].slot;
+    const auto bit = static_cast<std::uint32_t>(1) << slot;
+    const bool repeated = (given.slots() & bit) != 0;
+    given.add(bit);
+    if (is(CheckedCell::Kind::Problem)) {
+      const std::string& message = checked.nextProblem();
+      if (!repeated) {
+        rowProblem(row, message);
       }
-      const int slot = row.cells[i].slot;
-      const auto bit = static_cast<std::uint32_t>(1) << slot;
-      const bool repeated = (given() & bit) != 0;
-      give(bit);
-      if (is(CheckedRows::CellKind::Problem)) {
-        const std::string& message = checked.nextProblem();
-        if (!repeated) {
-          rowProblem(row, message);
-        }
-        rowHasProblem = true;
-      }
-      if (repeated) {
-        rowProblem(row, slotText(slot, isObject) + " задан ещё раз");
-        rowHasProblem = true;
-      } else if (is(CheckedRows::CellKind::Changed)) {
-        pending[pendingCount++] = *cell;
-      }
+      rowHasProblem = true;
     }
-    if (rowHasProblem) {
-      return;
+    if (repeated) {
+      rowProblem(row, slotText(slot, verdict.address.object.has_value()) + " задан ещё раз");
+      rowHasProblem = true;
+    } else if (is(CheckedCell::Kind::Changed)) {
+      pending.cells[pending.count++] = *cell;
     }
   }
-  if (pendingCount == 0) {
-    return;
-  }
-  const auto written = std::span(pending).first(pendingCount);
-  std::sort(
-      written.begin(), written.end(),
-      [](const CheckedRows::Cell& a, const CheckedRows::Cell& b) { return a.offset < b.offset; });
-  const auto k = static_cast<std::size_t>(address.part);
-  if (!m_partInBatch[k]) {
-    m_partInBatch[k] = true;
-    addRecord(recordDigest(m_opened.table.entry(address.part)));
-  }
-  if (isObject) {
-    if (seen.objectsInBatch.empty()) {
-      seen.objectsInBatch.resize(verdict.objectCount);
-    }
-    const auto j = static_cast<std::size_t>(*address.object);
-    if (!seen.objectsInBatch[j]) {
-      seen.objectsInBatch[j] = true;
-      addRecord(verdict.digest);
-    }
-  }
-  for (const CheckedRows::Cell& write : written) {
+  return !rowHasProblem;
+}
+
+void EditResolver::addWrites(const RowEdit& row, const CheckedRows& checked,
+                             const RowVerdict& verdict, PendingWrites& pending) {
+  const auto written = std::span(pending.cells).first(pending.count);
+  std::sort(written.begin(), written.end(),
+            [](const CheckedCell& a, const CheckedCell& b) { return a.offset < b.offset; });
+  addRecordsOf(verdict);
+  for (const CheckedCell& write : written) {
     if (!m_batch.writes.empty() && m_batch.writes.back().offset >= write.offset) {
       m_sorted = false;
     }
     m_batch.writes.push_back({write.offset, write.oldBits, write.newBits});
     if (m_listener != nullptr) {
-      m_listener->change({address, checked.names[static_cast<std::size_t>(verdict.name)],
+      m_listener->change({verdict.address, checked.names[static_cast<std::size_t>(verdict.name)],
                           row.cells[write.index].slot, std::bit_cast<float>(write.oldBits),
                           std::bit_cast<float>(write.newBits)});
     }
+  }
+}
+
+// The part of the row's record, and the object, into the batch's records once each.
+void EditResolver::addRecordsOf(const RowVerdict& verdict) {
+  const Address& address = verdict.address;
+  const auto k = static_cast<std::size_t>(address.part);
+  if (!m_partInBatch[k]) {
+    m_partInBatch[k] = true;
+    addRecord(recordDigest(m_opened.table.entry(address.part)));
+  }
+  if (!address.object) {
+    return;
+  }
+  SeenSlots& seen = m_seen[k];
+  if (seen.objectsInBatch.empty()) {
+    seen.objectsInBatch.resize(verdict.objectCount);
+  }
+  const auto j = static_cast<std::size_t>(*address.object);
+  if (!seen.objectsInBatch[j]) {
+    seen.objectsInBatch[j] = true;
+    addRecord(verdict.digest);
   }
 }
 

@@ -35,6 +35,28 @@ class ChangeListener {
   virtual void change(const BatchChange& change) = 0;
 };
 
+// The problems of a batch as lines, in input order ("строка 3: 0/1: ..."), kept in an anonymous
+// temporary file so that millions of bad rows do not stay in memory.
+class ProblemLines {
+ public:
+  // Throws CacheError (io-error) when the temporary file cannot be made.
+  ProblemLines();
+  ~ProblemLines();
+  ProblemLines(const ProblemLines&) = delete;
+  ProblemLines& operator=(const ProblemLines&) = delete;
+
+  // Throws CacheError (io-error) when the line cannot be written.
+  void add(const std::string& line);
+  [[nodiscard]] std::int64_t count() const { return m_count; }
+  // Calls each with every line, in the order they were added.
+  template <typename Each>
+  void forEach(Each&& each);
+
+ private:
+  std::FILE* m_file;
+  std::int64_t m_count = 0;
+};
+
 class EditResolver : public EditSink {
  public:
   // listener hears every change of a row that has no problem, in input order.
@@ -50,10 +72,9 @@ class EditResolver : public EditSink {
                const std::string& message) override;
   void notApplied(const std::string& list, std::int64_t count) override;
 
-  [[nodiscard]] std::int64_t problemCount() const { return m_problemCount; }
-  // Calls each with every problem line, in input order.
-  template <typename Each>
-  void forEachProblem(Each&& each);
+  [[nodiscard]] std::int64_t problemCount() const { return m_problems->count(); }
+  // Every problem line, in input order; they outlive the resolver.
+  [[nodiscard]] std::shared_ptr<ProblemLines> problems() const { return m_problems; }
   [[nodiscard]] const std::vector<std::string>& notAppliedLines() const { return m_notApplied; }
 
   // The batch, its writes and its records sorted by offset.
@@ -62,13 +83,44 @@ class EditResolver : public EditSink {
  private:
   struct LoadedPart;
   class RecentParts;
+  struct CheckedCell;
+  struct RowVerdict;
   class CheckedRows;
+  struct RowRecord;
   struct SeenSlots;
+  class GivenSlots;
+  struct PendingWrites;
 
   // What can be checked of a row without the rows before it, into checked; on any thread.
   void check(const RowEdit& row, CheckedRows& checked) const;
+  // The record the row's address names, into record; false, the row refused in checked, when
+  // there is none.
+  bool findRecord(const RowEdit& row, CheckedRows& checked, RowVerdict& verdict,
+                  RowRecord& record) const;
   [[nodiscard]] std::shared_ptr<const LoadedPart> readPart(std::int32_t k) const;
+  // The row's cells against the record's values, into checked; true when a slot changes.
+  bool checkCells(const RowEdit& row, const RowRecord& record, CheckedRows& checked,
+                  RowVerdict& verdict) const;
+  // Where slot of record is written, into offset; false, with the rest of the problem's text
+  // after the slot's name, when it cannot be written.
+  bool writableOffset(const RowRecord& record, int slot, std::int32_t& offset,
+                      std::string& problem) const;
+
+  // The row next in input order, checked: its problems told, or its changes into the batch.
   void take(const RowEdit& row, CheckedRows& checked);
+  // The row's changed cells into pending, every slot it names noted as given; false, with the
+  // problems told, when a slot was given before or a cell has a problem.
+  bool takeCells(const RowEdit& row, CheckedRows& checked, const RowVerdict& verdict,
+                 PendingWrites& pending);
+  // As takeCells, cell by cell in order, so that each slot given twice is told where it comes
+  // again.
+  bool takeCellByCell(const RowEdit& row, CheckedRows& checked, const RowVerdict& verdict,
+                      GivenSlots& given, PendingWrites& pending);
+  // The writes of a row into the batch in offset order, with their records; told to the
+  // listener.
+  void addWrites(const RowEdit& row, const CheckedRows& checked, const RowVerdict& verdict,
+                 PendingWrites& pending);
+  void addRecordsOf(const RowVerdict& verdict);
   void addRecord(const RecordDigest& digest);
   void rowProblem(const RowEdit& row, const std::string& message);
 
@@ -85,16 +137,15 @@ class EditResolver : public EditSink {
   SaveBatch m_batch;
   bool m_sorted = true;
   bool m_recordsSorted = true;
-  std::FILE* m_problems;
-  std::int64_t m_problemCount = 0;
+  std::shared_ptr<ProblemLines> m_problems;
   std::vector<std::string> m_notApplied;
 };
 
 template <typename Each>
-void EditResolver::forEachProblem(Each&& each) {
-  std::rewind(m_problems);
+void ProblemLines::forEach(Each&& each) {
+  std::rewind(m_file);
   std::string line;
-  for (int c; (c = std::fgetc(m_problems)) != EOF;) {
+  for (int c; (c = std::fgetc(m_file)) != EOF;) {
     if (c == '\n') {
       each(line);
       line.clear();

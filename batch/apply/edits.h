@@ -23,9 +23,6 @@ struct CellEdit {
   int slot = 0;
   std::optional<std::string_view> text;
   TextStyle textStyle = TextStyle::Either;
-  // The text already read in its style by the reader, when it read it; else it is read when the
-  // row is checked (and an unreadable text told then).
-  std::optional<float> textValue;
   std::optional<std::string_view> bits;
   // A JSON number's text, as written.
   std::optional<std::string_view> number;

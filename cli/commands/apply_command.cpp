@@ -1,19 +1,16 @@
 // apply: writes the values of an EDITS input into the file, all or nothing, after checking
-// every row against it.
+// every row against it (batch/apply/apply_batch.h); the command shows what came of it.
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "actions/batch_save.h"
-#include "actions/open_file.h"
 #include "batch/address.h"
-#include "batch/apply/edit_resolver.h"
-#include "batch/apply/edits.h"
-#include "batch/bits_text.h"
+#include "batch/apply/apply_batch.h"
 #include "batch/export/exported_name.h"
 #include "batch/json_values.h"
 #include "batch/json_writer.h"
@@ -102,145 +99,105 @@ class DryRunList : public ChangeListener {
   std::int64_t m_count = 0;
 };
 
-// The undo file: a JSON list of edits that writes every changed slot's old bits back.
-class UndoFile : public ChangeListener {
+// The undo file --undo names.
+class UndoFile : public UndoOutput {
  public:
-  explicit UndoFile(const std::string& path)
-      : m_path(path), m_output(path), m_writer(m_output.stream()) {
-    m_writer.beginArray();
-  }
+  explicit UndoFile(const std::string& path) : m_path(path), m_output(path) {}
 
-  void change(const BatchChange& change) override {
-    m_writer.beginObject()
-        .key("address")
-        .string(addressText(change.address))
-        .key("name")
-        .string(exportedName(change.nameBytes))
-        .key("slot")
-        .number(change.slot)
-        .key("bits")
-        .string(bitsText(change.oldValue))
-        .endObject();
-  }
-
-  void finish() {
-    m_writer.endArray().finish();
-    m_output.finish();
-  }
-  void remove() { std::filesystem::remove(m_path); }
+  std::ostream& stream() override { return m_output.stream(); }
+  void finish() override { m_output.finish(); }
+  void discard() override { std::filesystem::remove(m_path); }
 
  private:
   std::string m_path;
   FileOutput m_output;
-  JsonWriter m_writer;
 };
 
-// Tells both the dry run and the undo file of each change.
-class BothListeners : public ChangeListener {
+// What the command shows as the engine reads the edits: the dry run's list, and the lists of a
+// diff document that are not applied.
+class ApplyNotes : public ApplyListener {
  public:
-  BothListeners(ChangeListener* first, ChangeListener* second) : m_first(first), m_second(second) {}
+  ApplyNotes(DryRunList* dryRun, std::ostream& err) : m_dryRun(dryRun), m_err(err) {}
+
   void change(const BatchChange& change) override {
-    if (m_first != nullptr) {
-      m_first->change(change);
+    if (m_dryRun != nullptr) {
+      m_dryRun->change(change);
     }
-    if (m_second != nullptr) {
-      m_second->change(change);
-    }
+  }
+  void notApplied(const std::string& line) override {
+    m_err << "zelmora-cli: не применяются записи списка " << line << '\n';
   }
 
  private:
-  ChangeListener* m_first;
-  ChangeListener* m_second;
+  DryRunList* m_dryRun;
+  std::ostream& m_err;
 };
 
-void reportRefusal(EditResolver& resolver, const CommandContext& context) {
+[[noreturn]] void reportRejection(const BatchRejected& rejected, const CommandContext& context) {
   if (context.json) {
     JsonWriter json(context.out);
     json.beginObject().key("error");
     writeError(json, "refused", "пакет правок отклонён, ничего не записано");
     json.key("problems").beginArray();
-    resolver.forEachProblem([&](const std::string& line) { json.string(line); });
+    rejected.forEachProblem([&](const std::string& line) { json.string(line); });
     json.endArray().endObject().finish();
   } else {
-    resolver.forEachProblem(
+    rejected.forEachProblem(
         [&](const std::string& line) { context.err << "zelmora-cli: " << line << '\n'; });
   }
-  throw UsageError("пакет правок отклонён (ошибок: " + std::to_string(resolver.problemCount()) +
-                   "), ничего не записано");
+  throw UsageError(rejected.what());
+}
+
+void reportWritten(std::int64_t written, const CommandContext& context) {
+  if (context.json) {
+    JsonWriter json(context.out);
+    json.beginObject().key("written").number(written).endObject().finish();
+  } else if (written == 0) {
+    context.out << "Нечего менять: все значения правок уже в файле\n";
+  } else {
+    context.out << "Записано значений: " << written << '\n';
+  }
+}
+
+// The edits ПРАВКИ names: stdin for "-", else the file, opened into file.
+std::istream& openEdits(const std::string& edits, std::ifstream& file) {
+  if (edits == "-") {
+    return std::cin;
+  }
+  file.open(edits, std::ios::binary);
+  if (!file) {
+    throw FileError::cannotOpen(edits, systemReason(errno));
+  }
+  return file;
 }
 
 void run(const Arguments& arguments, const CommandContext& context) {
-  const OpenedFile opened = openFile(arguments.path, context.files);
-  const std::int64_t fileLength = context.files.open(arguments.path, OpenMode::Read)->length();
+  ApplyBatch batch(arguments.path, context.files);
   std::ifstream file;
-  if (arguments.edits != "-") {
-    file.open(arguments.edits, std::ios::binary);
-    if (!file) {
-      throw FileError::cannotOpen(arguments.edits, std::strerror(errno));
-    }
-  }
-  std::istream& in = arguments.edits == "-" ? std::cin : file;
-
-  std::unique_ptr<DryRunList> dryRun;
+  std::istream& edits = openEdits(arguments.edits, file);
+  std::optional<DryRunList> dryRun;
+  std::optional<UndoFile> undo;
   if (arguments.dryRun) {
-    dryRun = std::make_unique<DryRunList>(context.json);
+    dryRun.emplace(context.json);
+  } else if (!arguments.undoPath.empty()) {
+    undo.emplace(arguments.undoPath);
   }
-  std::unique_ptr<UndoFile> undo;
-  // A dry run writes nothing, not even the undo file.
-  if (!arguments.undoPath.empty() && !arguments.dryRun) {
-    undo = std::make_unique<UndoFile>(arguments.undoPath);
-  }
-  BothListeners listeners(dryRun.get(), undo.get());
-  EditResolver resolver(arguments.path, opened, fileLength, context.files, &listeners);
+  ApplyNotes notes(dryRun ? &*dryRun : nullptr, context.err);
+  std::int64_t written = 0;
   try {
-    readEdits(in, resolver);
-    if (in.bad()) {
-      throw FileError::ioError(arguments.edits, "прочитать правки", 0, std::strerror(errno));
-    }
-    for (const std::string& line : resolver.notAppliedLines()) {
-      context.err << "zelmora-cli: не применяются записи списка " << line << '\n';
-    }
-    if (resolver.problemCount() > 0) {
-      reportRefusal(resolver, context);
-    }
-  } catch (...) {
-    if (undo) {
-      undo->remove();
-    }
-    throw;
+    written =
+        batch.run(edits, {.dryRun = arguments.dryRun, .undo = undo ? &*undo : nullptr}, notes);
+  } catch (const BatchRejected& rejected) {
+    reportRejection(rejected, context);
+  } catch (const BatchRefused& error) {
+    throw UsageError(std::string("пакет правок отклонён: ") + error.what());
   }
-  const SaveBatch& batch = resolver.batch();
   if (dryRun) {
     dryRun->print(context.out);
-    return;
-  }
-  if (undo) {
-    undo->finish();
-  }
-  if (!batch.writes.empty()) {
-    try {
-      saveBatch(arguments.path, batch, context.files);
-    } catch (const BatchRefused& error) {
-      throw UsageError(std::string("пакет правок отклонён: ") + error.what());
-    }
-  }
-  if (context.json) {
-    JsonWriter json(context.out);
-    json.beginObject()
-        .key("written")
-        .number(static_cast<std::int64_t>(batch.writes.size()))
-        .endObject()
-        .finish();
-  } else if (batch.writes.empty()) {
-    context.out << "Нечего менять: все значения правок уже в файле\n";
   } else {
-    context.out << "Записано значений: " << batch.writes.size() << '\n';
+    reportWritten(written, context);
   }
 }
-
-}  // namespace
-
-namespace {
 
 void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");

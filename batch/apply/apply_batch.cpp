@@ -1,0 +1,124 @@
+#include "batch/apply/apply_batch.h"
+
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "actions/batch_save.h"
+#include "batch/address.h"
+#include "batch/apply/edits.h"
+#include "batch/bits_text.h"
+#include "batch/export/exported_name.h"
+#include "batch/json_writer.h"
+#include "model/file_error.h"
+
+namespace zelmora {
+namespace {
+
+// The undo list: a JSON list of edits that writes every changed slot's old bits back.
+class UndoList : public ChangeListener {
+ public:
+  explicit UndoList(std::ostream& out) : m_writer(out) { m_writer.beginArray(); }
+
+  void change(const BatchChange& change) override {
+    m_writer.beginObject()
+        .key("address")
+        .string(addressText(change.address))
+        .key("name")
+        .string(exportedName(change.nameBytes))
+        .key("slot")
+        .number(change.slot)
+        .key("bits")
+        .string(bitsText(change.oldValue))
+        .endObject();
+  }
+
+  void finish() { m_writer.endArray().finish(); }
+
+ private:
+  JsonWriter m_writer;
+};
+
+// Tells each change to the front end and to the undo list, when there is one.
+class ChangeFanOut : public ChangeListener {
+ public:
+  ChangeFanOut(ApplyListener& listener, std::optional<UndoList>& undo)
+      : m_listener(listener), m_undo(undo) {}
+
+  void change(const BatchChange& change) override {
+    m_listener.change(change);
+    if (m_undo) {
+      m_undo->change(change);
+    }
+  }
+
+ private:
+  ApplyListener& m_listener;
+  std::optional<UndoList>& m_undo;
+};
+
+// The file's length, which openFile does not keep: an opening of its own.
+std::int64_t fileLength(const std::string& path, FileSystem& files) {
+  return files.open(path, OpenMode::Read)->length();
+}
+
+}  // namespace
+
+BatchRejected::BatchRejected(std::shared_ptr<ProblemLines> problems)
+    : std::runtime_error("пакет правок отклонён (ошибок: " + std::to_string(problems->count()) +
+                         "), ничего не записано"),
+      m_problems(std::move(problems)) {}
+
+ApplyBatch::ApplyBatch(std::string path, FileSystem& files)
+    : m_path(std::move(path)),
+      m_files(files),
+      m_opened(openFile(m_path, files)),
+      m_length(fileLength(m_path, files)) {}
+
+std::int64_t ApplyBatch::run(std::istream& edits, const ApplyOptions& options,
+                             ApplyListener& listener) {
+  UndoOutput* const undoOutput = options.dryRun ? nullptr : options.undo;
+  std::optional<UndoList> undo;
+  if (undoOutput != nullptr) {
+    undo.emplace(undoOutput->stream());
+  }
+  ChangeFanOut changes(listener, undo);
+  EditResolver resolver(m_path, m_opened, m_length, m_files, &changes);
+  try {
+    resolve(edits, resolver, listener);
+  } catch (...) {
+    if (undoOutput != nullptr) {
+      undoOutput->discard();
+    }
+    throw;
+  }
+  const SaveBatch& batch = resolver.batch();
+  const auto changed = static_cast<std::int64_t>(batch.writes.size());
+  if (options.dryRun) {
+    return changed;
+  }
+  if (undo) {
+    undo->finish();
+    undoOutput->finish();
+  }
+  if (!batch.writes.empty()) {
+    saveBatch(m_path, batch, m_files);
+  }
+  return changed;
+}
+
+void ApplyBatch::resolve(std::istream& edits, EditResolver& resolver, ApplyListener& listener) {
+  readEdits(edits, resolver);
+  if (edits.bad()) {
+    // The stream has no name here; the message needs none.
+    throw FileError::ioError("", "прочитать правки", 0, systemReason(errno));
+  }
+  for (const std::string& line : resolver.notAppliedLines()) {
+    listener.notApplied(line);
+  }
+  if (resolver.problemCount() > 0) {
+    throw BatchRejected(resolver.problems());
+  }
+}
+
+}  // namespace zelmora

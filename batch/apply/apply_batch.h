@@ -1,0 +1,89 @@
+// apply's engine: every edit of an EDITS input checked against the file, then all of them
+// saved through saveBatch or none; a dry run only lists them. The front end opens the edits and
+// the undo file and tells the user what came of it.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "actions/open_file.h"
+#include "batch/apply/edit_resolver.h"
+#include "model/file_system.h"
+
+namespace zelmora {
+
+// Where the undo list goes: the front end makes the file, the engine writes the list into it.
+class UndoOutput {
+ public:
+  virtual ~UndoOutput() = default;
+  [[nodiscard]] virtual std::ostream& stream() = 0;
+  // The list is whole: write out what is buffered and close.
+  virtual void finish() = 0;
+  // The batch was refused or its edits did not read: the file must not stay.
+  virtual void discard() = 0;
+};
+
+// What the engine tells its front end as it reads the edits, on the calling thread.
+class ApplyListener : public ChangeListener {
+ public:
+  // change(): every slot the batch changes, in input order, as its row is checked; the batch
+  // may still be refused after.
+  // A list of a diff document that apply does not apply, with its size ("«added»: 3"), once
+  // the edits are read, before the batch is refused or saved.
+  virtual void notApplied(const std::string& line) = 0;
+};
+
+struct ApplyOptions {
+  // Check and list only: nothing is written, not even the undo list.
+  bool dryRun = false;
+  // Where the list of edits that writes every changed slot's old bits back goes; none when
+  // null. Written as the rows are checked, finished before the save.
+  UndoOutput* undo = nullptr;
+};
+
+// A batch with problems in its rows: nothing was written and the undo list was discarded. The
+// message says so with their count, for the user.
+class BatchRejected : public std::runtime_error {
+ public:
+  explicit BatchRejected(std::shared_ptr<ProblemLines> problems);
+
+  [[nodiscard]] std::int64_t problemCount() const { return m_problems->count(); }
+  // Calls each with every problem line ("строка 3: 0/1: ..."), in input order.
+  template <typename Each>
+  void forEachProblem(Each&& each) const {
+    m_problems->forEach(std::forward<Each>(each));
+  }
+
+ private:
+  std::shared_ptr<ProblemLines> m_problems;
+};
+
+class ApplyBatch {
+ public:
+  // Opens the file at path through files. Throws CacheError as openFile does.
+  ApplyBatch(std::string path, FileSystem& files);
+
+  // Reads every edit of edits, checks it against the file and, unless a dry run, writes the
+  // undo list and saves the changed slots through saveBatch. Returns how many slots change
+  // (are written, or would be by a dry run); 0 writes nothing. Throws InputError for edits of
+  // no known form or not well-formed, CacheError when they cannot be read, BatchRejected when
+  // a row has a problem; then BatchRefused, RecordChanged or CacheError as saveBatch throws.
+  // Any throw before the save discards the undo list.
+  std::int64_t run(std::istream& edits, const ApplyOptions& options, ApplyListener& listener);
+
+ private:
+  // The edits into resolver, told to listener. Throws as run does before the save.
+  void resolve(std::istream& edits, EditResolver& resolver, ApplyListener& listener);
+
+  std::string m_path;
+  FileSystem& m_files;
+  OpenedFile m_opened;
+  std::int64_t m_length;
+};
+
+}  // namespace zelmora

@@ -1,0 +1,270 @@
+#include "batch/export/table_export.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "actions/open_file.h"
+#include "actions/selection.h"
+#include "batch/address.h"
+#include "batch/export/exported_name.h"
+#include "batch/json_values.h"
+#include "batch/json_writer.h"
+#include "batch/ordered_prefetch.h"
+
+namespace zelmora {
+namespace {
+
+// Threads, and parts made ahead per thread: memory stays that of a few dozen parts' rows.
+constexpr unsigned kMostFormattingThreads = 8;
+constexpr std::size_t kPartsAheadPerThread = 2;
+
+// One row of the table: its address, its name bytes and its values.
+struct Row {
+  std::int32_t part = 0;
+  std::int32_t object = -1;  // -1 in the parts table
+  std::string_view name;
+  std::span<const float> values;
+};
+
+// Writes the rows in one of the two formats.
+class TableWriter {
+ public:
+  virtual ~TableWriter() = default;
+  virtual void row(const Row& row) = 0;
+  // Part k could not be read; the rows of the others follow.
+  virtual void failedPart(std::int32_t k, const CacheError& error) = 0;
+  virtual void finish() = 0;
+};
+
+class CsvWriter : public TableWriter {
+ public:
+  CsvWriter(std::ostream& out, TableKind kind, CsvStyle style, ExportListener& listener)
+      : m_out(out), m_style(style), m_listener(listener) {
+    const std::vector<std::string> columns = tableColumns(kind);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      m_line += c > 0 ? std::string(1, m_style.separator) + columns[c] : columns[c];
+    }
+    m_line += "\r\n";
+    write();
+  }
+
+  void row(const Row& row) override {
+    appendRow(m_line, row, m_style);
+    writeIfFull();
+  }
+
+  // The rows of a part, as appendRow wrote them.
+  void rows(std::string_view text) {
+    m_line += text;
+    writeIfFull();
+  }
+
+  // The row as a line of the table, on any thread.
+  static void appendRow(std::string& out, const Row& row, CsvStyle style) {
+    out += std::to_string(row.part);
+    out += style.separator;
+    if (row.object >= 0) {
+      out += std::to_string(row.object);
+      out += style.separator;
+    }
+    appendCsvField(out, exportedName(row.name), style.separator);
+    for (const float value : row.values) {
+      out += style.separator;
+      appendValueText(out, value, style.decimalComma);
+    }
+    out += "\r\n";
+  }
+
+  [[nodiscard]] CsvStyle style() const { return m_style; }
+
+  void failedPart(std::int32_t k, const CacheError& error) override {
+    m_listener.failedPart(k, error);
+  }
+
+  void finish() override {
+    write();
+    m_out.flush();
+  }
+
+ private:
+  // The rows are gathered into chunks of this size and written a chunk at a time, not a write
+  // per row.
+  static constexpr std::size_t kWriteChunk = 1 << 16;
+
+  void writeIfFull() {
+    if (m_line.size() >= kWriteChunk) {
+      write();
+    }
+  }
+
+  void write() {
+    m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
+    m_line.clear();
+  }
+
+  std::ostream& m_out;
+  CsvStyle m_style;
+  ExportListener& m_listener;
+  std::string m_line;  // the rows not yet written; kept, so its memory serves every chunk
+};
+
+class JsonTableWriter : public TableWriter {
+ public:
+  JsonTableWriter(std::ostream& out, TableKind kind, ExportListener& listener)
+      : m_json(out),
+        m_columns(tableColumns(kind)),
+        m_firstValue(static_cast<std::size_t>(leadingColumns(kind))),
+        m_listener(listener) {
+    m_json.beginObject()
+        .key("table")
+        .string(kind == TableKind::Objects ? "objects" : "parts")
+        .key("columns")
+        .beginArray();
+    for (const std::string& column : m_columns) {
+      m_json.string(column);
+    }
+    m_json.endArray().key("rows").beginArray();
+  }
+
+  void row(const Row& row) override {
+    const Address address{.part = row.part,
+                          .object = row.object >= 0 ? std::optional(row.object) : std::nullopt};
+    m_json.beginObject()
+        .key("address")
+        .string(addressText(address))
+        .key("name")
+        .string(exportedName(row.name));
+    for (std::size_t slot = 0; slot < row.values.size(); ++slot) {
+      m_json.key(m_columns[m_firstValue + slot]);
+      writeValue(m_json, row.values[slot]);
+    }
+    m_json.endObject();
+  }
+
+  void failedPart(std::int32_t k, const CacheError& error) override {
+    m_listener.failedPart(k, error);
+    m_failed.emplace_back(k, error);
+  }
+
+  void finish() override {
+    m_json.endArray().key("errors").beginArray();
+    for (const auto& [k, error] : m_failed) {
+      m_json.beginObject().key("address").string(addressText({.part = k})).key("error");
+      writeError(m_json, kindName(error.kind()), error.what());
+      m_json.endObject();
+    }
+    m_json.endArray().endObject().finish();
+  }
+
+ private:
+  JsonWriter m_json;
+  std::vector<std::string> m_columns;
+  std::size_t m_firstValue;
+  ExportListener& m_listener;
+  std::vector<std::pair<std::int32_t, CacheError>> m_failed;
+};
+
+// The rows of one part as CSV text, or why its objects could not be read.
+struct PartRows {
+  std::string text;
+  std::optional<CacheError> error;
+};
+
+void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                   TableWriter& writer) {
+  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+    try {
+      const SelectedPart selected = selectPart(path, opened.table, k, files);
+      const std::vector<ObjectValues> values = readObjects(path, selected.objects, files);
+      for (std::size_t j = 0; j < values.size(); ++j) {
+        writer.row({k, static_cast<std::int32_t>(j), selected.objects[j].name, values[j]});
+      }
+    } catch (const CacheError& error) {
+      writer.failedPart(k, error);
+    }
+  }
+}
+
+// The CSV rows of the next parts are read and written as text on a few threads, as writing the
+// values as text costs most; they are written out in order.
+void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                      CsvWriter& writer) {
+  const CsvStyle style = writer.style();
+  const unsigned threads = prefetchThreads(kMostFormattingThreads);
+  OrderedPrefetch<PartRows> parts(
+      static_cast<std::size_t>(opened.table.partCount()),
+      [&](std::size_t index) {
+        const auto k = static_cast<std::int32_t>(index);
+        PartRows rows;
+        try {
+          const SelectedPart selected = selectPart(path, opened.table, k, files);
+          const std::vector<ObjectValues> values = readObjects(path, selected.objects, files);
+          for (std::size_t j = 0; j < values.size(); ++j) {
+            CsvWriter::appendRow(
+                rows.text, {k, static_cast<std::int32_t>(j), selected.objects[j].name, values[j]},
+                style);
+          }
+        } catch (const CacheError& error) {
+          rows.error = error;
+        }
+        return rows;
+      },
+      threads, threads * kPartsAheadPerThread);
+  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+    const PartRows rows = parts.take();
+    if (rows.error) {
+      writer.failedPart(k, *rows.error);
+    } else {
+      writer.rows(rows.text);
+    }
+  }
+}
+
+void exportParts(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                 TableWriter& writer) {
+  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+    const std::string& name = opened.table.entry(k).name;
+    try {
+      writer.row({k, -1, name, selectPart(path, opened.table, k, files).values});
+    } catch (const SelectionFailed& error) {
+      // A part whose objects do not list still has its values.
+      if (error.partValues()) {
+        writer.row({k, -1, name, *error.partValues()});
+      } else {
+        writer.failedPart(k, error);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void exportTable(const std::string& path, FileSystem& files, const TableExport& what,
+                 std::ostream& out, ExportListener& listener) {
+  const OpenedFile opened = openFile(path, files);
+  if (what.format == ExportFormat::Csv && what.table == TableKind::Objects) {
+    CsvWriter writer(out, what.table, what.style, listener);
+    exportObjectsCsv(path, opened, files, writer);
+    writer.finish();
+    return;
+  }
+  std::unique_ptr<TableWriter> writer;
+  if (what.format == ExportFormat::Json) {
+    writer = std::make_unique<JsonTableWriter>(out, what.table, listener);
+  } else {
+    writer = std::make_unique<CsvWriter>(out, what.table, what.style, listener);
+  }
+  if (what.table == TableKind::Objects) {
+    exportObjects(path, opened, files, *writer);
+  } else {
+    exportParts(path, opened, files, *writer);
+  }
+  writer->finish();
+}
+
+}  // namespace zelmora
