@@ -17,4 +17,8 @@ CLI::Option* addArgument(CLI::App& command, const std::string& name, std::string
   return command.add_option(name, text, description)->required()->type_name("");
 }
 
+void declareFileArgument(CLI::App& command, FileArguments& arguments) {
+  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
+}
+
 }  // namespace zelmora::cli

@@ -85,4 +85,10 @@ void setUpCommand(CLI::App& command, Invocation& invocation) {
 CLI::Option* addArgument(CLI::App& command, const std::string& name, std::string& text,
                          const std::string& description);
 
+// The arguments of a command that takes the file alone, as parts and dump do.
+struct FileArguments {
+  std::string path;
+};
+void declareFileArgument(CLI::App& command, FileArguments& arguments);
+
 }  // namespace zelmora::cli

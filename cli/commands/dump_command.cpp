@@ -91,15 +91,7 @@ void printText(const CommandContext& context, const std::string& path, const Ope
   }
 }
 
-struct Arguments {
-  std::string path;
-};
-
-void declare(CLI::App& command, Arguments& arguments) {
-  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
-}
-
-void run(const Arguments& arguments, const CommandContext& context) {
+void run(const FileArguments& arguments, const CommandContext& context) {
   const OpenedFile opened = openFile(arguments.path, context.files);
   if (context.json) {
     writeJson(context, arguments.path, opened);
@@ -110,6 +102,6 @@ void run(const Arguments& arguments, const CommandContext& context) {
 
 }  // namespace
 
-const CommandSetup kDumpSetup = setUpCommand<Arguments, declare, run>;
+const CommandSetup kDumpSetup = setUpCommand<FileArguments, declareFileArgument, run>;
 
 }  // namespace zelmora::cli

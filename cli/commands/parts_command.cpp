@@ -9,15 +9,7 @@ namespace zelmora::cli {
 
 namespace {
 
-struct Arguments {
-  std::string path;
-};
-
-void declare(CLI::App& command, Arguments& arguments) {
-  addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
-}
-
-void run(const Arguments& arguments, const CommandContext& context) {
+void run(const FileArguments& arguments, const CommandContext& context) {
   const OpenedFile opened = openFile(arguments.path, context.files);
   if (!context.json) {
     printEntries(context.out, opened);
@@ -31,6 +23,6 @@ void run(const Arguments& arguments, const CommandContext& context) {
 
 }  // namespace
 
-const CommandSetup kPartsSetup = setUpCommand<Arguments, declare, run>;
+const CommandSetup kPartsSetup = setUpCommand<FileArguments, declareFileArgument, run>;
 
 }  // namespace zelmora::cli
