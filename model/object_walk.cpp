@@ -32,6 +32,10 @@ ObjectList listObjects(CacheFile& file, const PartTable& table, std::int32_t k) 
 
 ObjectCounts countObjects(const std::string& path, const PartTable& table, FileSystem& fileSystem) {
   CacheFile file = CacheFile::openRead(path, fileSystem);
+  return countObjects(file, table);
+}
+
+ObjectCounts countObjects(CacheFile& file, const PartTable& table) {
   ObjectCounts counts;
   counts.reserve(static_cast<std::size_t>(table.entryCount()));
   for (std::int32_t e = 0; e < table.entryCount(); ++e) {

@@ -26,5 +26,7 @@ using ObjectCounts = std::vector<std::int16_t>;
 // offset, offset overflow, io-error. The file is closed on every path.
 [[nodiscard]] ObjectCounts countObjects(const std::string& path, const PartTable& table,
                                         FileSystem& fileSystem = FileSystem::system());
+// The same on a file already open.
+[[nodiscard]] ObjectCounts countObjects(CacheFile& file, const PartTable& table);
 
 }  // namespace zelmora

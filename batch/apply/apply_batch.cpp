@@ -57,11 +57,6 @@ class ChangeFanOut : public ChangeListener {
   std::optional<UndoList>& m_undo;
 };
 
-// The file's length, which openFile does not keep: an opening of its own.
-std::int64_t fileLength(const std::string& path, FileSystem& files) {
-  return files.open(path, OpenMode::Read)->length();
-}
-
 }  // namespace
 
 BatchRejected::BatchRejected(std::shared_ptr<ProblemLines> problems)
@@ -70,10 +65,7 @@ BatchRejected::BatchRejected(std::shared_ptr<ProblemLines> problems)
       m_problems(std::move(problems)) {}
 
 ApplyBatch::ApplyBatch(std::string path, FileSystem& files)
-    : m_path(std::move(path)),
-      m_files(files),
-      m_opened(openFile(m_path, files)),
-      m_length(fileLength(m_path, files)) {}
+    : m_path(std::move(path)), m_files(files), m_opened(openFile(m_path, files)) {}
 
 std::int64_t ApplyBatch::run(std::istream& edits, const ApplyOptions& options,
                              ApplyListener& listener) {
@@ -83,7 +75,7 @@ std::int64_t ApplyBatch::run(std::istream& edits, const ApplyOptions& options,
     undo.emplace(undoOutput->stream());
   }
   ChangeFanOut changes(listener, undo);
-  EditResolver resolver(m_path, m_opened, m_length, m_files, &changes);
+  EditResolver resolver(m_path, m_opened, m_files, &changes);
   try {
     resolve(edits, resolver, listener);
   } catch (...) {

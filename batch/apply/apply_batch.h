@@ -83,7 +83,6 @@ class ApplyBatch {
   std::string m_path;
   FileSystem& m_files;
   OpenedFile m_opened;
-  std::int64_t m_length;
 };
 
 }  // namespace zelmora

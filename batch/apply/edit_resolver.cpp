@@ -345,11 +345,11 @@ void ProblemLines::add(const std::string& line) {
   }
 }
 
-EditResolver::EditResolver(const std::string& path, const OpenedFile& opened,
-                           std::int64_t fileLength, FileSystem& files, ChangeListener* listener)
+EditResolver::EditResolver(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                           ChangeListener* listener)
     : m_path(path),
       m_opened(opened),
-      m_fileLength(fileLength),
+      m_fileLength(opened.length),
       m_files(files),
       m_listener(listener),
       m_recent(std::make_unique<RecentParts>()),

@@ -60,8 +60,8 @@ class ProblemLines {
 class EditResolver : public EditSink {
  public:
   // listener hears every change of a row that has no problem, in input order.
-  EditResolver(const std::string& path, const OpenedFile& opened, std::int64_t fileLength,
-               FileSystem& files, ChangeListener* listener);
+  EditResolver(const std::string& path, const OpenedFile& opened, FileSystem& files,
+               ChangeListener* listener);
   ~EditResolver() override;
   EditResolver(const EditResolver&) = delete;
   EditResolver& operator=(const EditResolver&) = delete;

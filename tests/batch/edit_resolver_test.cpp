@@ -22,14 +22,11 @@ struct SmallFile {
   CacheBuilder builder;
   std::string path;
   OpenedFile opened;
-  std::int64_t length = 0;
 
   SmallFile() {
     builder.parts(2, 2);
-    const std::string bytes = builder.bytes();
-    path = folder.write("cache.bin", bytes);
+    path = folder.write("cache.bin", builder.bytes());
     opened = openFile(path);
-    length = static_cast<std::int64_t>(bytes.size());
   }
   [[nodiscard]] std::uint32_t objectBits(int k, int j, int slot) const {
     return std::bit_cast<std::uint32_t>(builder.specs()[static_cast<std::size_t>(k)]
@@ -139,7 +136,7 @@ TEST_P(ResolverRows, GiveTheirWritesOrTheirProblemsCheckedAheadOrNot) {
   for (const bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "checked ahead" : "checked as taken");
     Changes changes;
-    EditResolver resolver(f.path, f.opened, f.length, FileSystem::system(), &changes);
+    EditResolver resolver(f.path, f.opened, FileSystem::system(), &changes);
     if (ahead) {
       const std::unique_ptr<EditSink::Ahead> checks = resolver.ahead();
       for (const RowEdit& edit : c.rows) {
@@ -180,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResolverRows, ::testing::ValuesIn(kRowCases), Ca
 TEST(Resolver, TheBatchHoldsEachEditedRecordOnceAndTheListenerHearsEachChange) {
   const SmallFile f;
   Changes changes;
-  EditResolver resolver(f.path, f.opened, f.length, FileSystem::system(), &changes);
+  EditResolver resolver(f.path, f.opened, FileSystem::system(), &changes);
   resolver.row(row(1, "1/1", "object 1", {text(0, "1"), text(1, "2")}), nullptr);
   resolver.row(row(2, "0/0", "object 0", {text(2, "3")}), nullptr);
   resolver.row(row(3, "1/1", std::nullopt, {text(2, "4")}), nullptr);

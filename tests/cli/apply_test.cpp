@@ -374,7 +374,7 @@ class OpensRunOut : public FileSystem {
   std::atomic<int> m_opens{0};
 };
 
-// The open of the file takes three openings; every part read after them fails, and each row of
+// The open of the file takes two openings; every part read after them fails, and each row of
 // the part says so, not only the first.
 TEST(Apply, EveryRowOfAPartThatDoesNotReadTellsIt) {
   const Files f;
@@ -382,7 +382,7 @@ TEST(Apply, EveryRowOfAPartThatDoesNotReadTellsIt) {
   for (int line = 1; line <= 4; ++line) {
     edits = editedExport(edits, line, 3, "7");
   }
-  OpensRunOut files(3);
+  OpensRunOut files(2);
 
   const CliResult result = runCliHere({"apply", f.path, f.edits(edits)}, files);
 
