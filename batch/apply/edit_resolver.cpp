@@ -173,6 +173,10 @@ struct EditResolver::RowRecord {
   const RecordEntry* entry = nullptr;
   std::span<const float> values;
   bool isObject = false;
+
+  [[nodiscard]] ValueBlockKind kind() const {
+    return isObject ? ValueBlockKind::Object : ValueBlockKind::Part;
+  }
 };
 
 // The slots given so far for part k, so that a second one is refused.
@@ -248,13 +252,7 @@ std::optional<float> readText(std::string_view text, TextStyle style) {
     case TextStyle::Either:
       break;
   }
-  return parseValue(normalizeDecimal(text));
-}
-
-// "слот 3 (rot0)": a slot as the problems name it.
-std::string slotText(int slot, bool isObject) {
-  return "слот " + std::to_string(slot) + " (" +
-         (isObject ? objectSlotName(slot) : partSlotName(slot)) + ")";
+  return parseEitherDecimal(text);
 }
 
 std::string quoted(std::string_view text) {
@@ -463,10 +461,8 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
   for (std::size_t i = 0; i < row.cells.size(); ++i) {
     const CellEdit& cell = row.cells[i];
     if (cell.slot < 0 || cell.slot >= static_cast<int>(record.values.size())) {
-      checked.failCell(
-          verdict, CheckedCell::Kind::OutOfRange, i,
-          "слот " + std::to_string(cell.slot) + " не существует: слоты " +
-              (record.isObject ? std::string("объекта 0..13") : std::string("части 0..18")));
+      checked.failCell(verdict, CheckedCell::Kind::OutOfRange, i,
+                       missingSlotMessage(record.kind(), cell.slot));
       continue;
     }
     const auto bit = static_cast<std::uint32_t>(1) << cell.slot;
@@ -480,7 +476,7 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
     std::string why;
     if (!newBits(cell, current, bits, why)) {
       checked.failCell(verdict, CheckedCell::Kind::Problem, i,
-                       slotText(cell.slot, record.isObject) + ": " + why);
+                       slotText(record.kind(), cell.slot) + ": " + why);
       continue;
     }
     if (bits == current) {
@@ -488,8 +484,7 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
     }
     std::int32_t offset = 0;
     if (!writableOffset(record, cell.slot, offset, why)) {
-      checked.failCell(verdict, CheckedCell::Kind::Problem, i,
-                       slotText(cell.slot, record.isObject) + why);
+      checked.failCell(verdict, CheckedCell::Kind::Problem, i, why);
       continue;
     }
     checked.changeCell(i, offset, current, bits);
@@ -501,16 +496,14 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
 
 bool EditResolver::writableOffset(const RowRecord& record, int slot, std::int32_t& offset,
                                   std::string& problem) const {
-  const std::span<const int> saved =
-      savedSlots(record.isObject ? ValueBlockKind::Object : ValueBlockKind::Part);
-  if (std::find(saved.begin(), saved.end(), slot) == saved.end()) {
-    problem = " — разделитель, он не записывается";
+  if (!isSavedSlot(record.kind(), slot)) {
+    problem = unsavedSlotMessage(record.kind(), slot);
     return false;
   }
   try {
     offset = slotOffset(record.entry->valueOffset, slot);
   } catch (const CacheError& error) {
-    problem = std::string(": ") + error.what();
+    problem = slotText(record.kind(), slot) + ": " + error.what();
     return false;
   }
   if (std::int64_t{offset} + format::kValueSize > m_fileLength) {
@@ -601,7 +594,7 @@ bool EditResolver::takeCellByCell(const RowEdit& row, CheckedRows& checked,
       rowHasProblem = true;
     }
     if (repeated) {
-      rowProblem(row, slotText(slot, verdict.address.object.has_value()) + " задан ещё раз");
+      rowProblem(row, slotText(blockKind(verdict.address), slot) + " задан ещё раз");
       rowHasProblem = true;
     } else if (is(CheckedCell::Kind::Changed)) {
       pending.cells[pending.count++] = *cell;

@@ -101,8 +101,8 @@ class EditResolver : public EditSink {
   // The row's cells against the record's values, into checked; true when a slot changes.
   bool checkCells(const RowEdit& row, const RowRecord& record, CheckedRows& checked,
                   RowVerdict& verdict) const;
-  // Where slot of record is written, into offset; false, with the rest of the problem's text
-  // after the slot's name, when it cannot be written.
+  // Where slot of record is written, into offset; false, with the problem's text, when it
+  // cannot be written.
   bool writableOffset(const RowRecord& record, int slot, std::int32_t& offset,
                       std::string& problem) const;
 
