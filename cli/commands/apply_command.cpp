@@ -32,10 +32,6 @@ struct Arguments {
   std::string undoPath;
 };
 
-std::string columnName(const BatchChange& change) {
-  return change.address.object ? objectSlotName(change.slot) : partSlotName(change.slot);
-}
-
 // The dry run's list, spooled until the batch is known to be accepted.
 class DryRunList : public ChangeListener {
  public:
@@ -59,7 +55,7 @@ class DryRunList : public ChangeListener {
           .key("slot")
           .number(change.slot)
           .key("column")
-          .string(columnName(change))
+          .string(slotName(blockKind(change.address), change.slot))
           .key("old");
       writeValue(m_writer, change.oldValue);
       m_writer.key("new");
@@ -67,21 +63,15 @@ class DryRunList : public ChangeListener {
       m_writer.endObject();
       return;
     }
-    m_stream << address << '\t' << name << '\t' << change.slot << " (" << columnName(change)
-             << ")\t" << formatValue(change.oldValue) << '\t' << formatValue(change.newValue)
-             << '\n';
+    m_stream << address << '\t' << name << '\t' << change.slot << " ("
+             << slotName(blockKind(change.address), change.slot) << ")\t"
+             << formatValue(change.oldValue) << '\t' << formatValue(change.newValue) << '\n';
   }
 
   void print(std::ostream& out) {
     if (m_json) {
       JsonWriter json(out);
-      // An empty raw value makes the writer put the separator; the spooled array follows it.
-      json.beginObject().key("dryRun").boolean(true).key("changes").raw("", rapidjson::kArrayType);
-      json.flush();
-      m_writer.flush();
-      m_spool.release(out);
-      m_writer.endArray();
-      m_writer.flush();
+      json.beginObject().key("dryRun").boolean(true).key("changes").splicedArray(m_writer, m_spool);
       json.endObject().finish();
       return;
     }
