@@ -4,22 +4,51 @@
 
 namespace zelmora {
 
-SelectedPart selectPart(const std::string& path, const PartTable& table, std::int32_t k,
-                        FileSystem& fileSystem) {
+namespace {
+
+std::vector<ObjectValues> valuesOf(CacheFile& file, std::span<const ObjectEntry> objects) {
+  std::vector<ObjectValues> values;
+  values.reserve(objects.size());
+  for (const ObjectEntry& object : objects) {
+    values.push_back(readObjectValues(file, object.valueOffset));
+  }
+  return values;
+}
+
+// Part k's values and listing in one opening and, when withObjectValues, its objects' values
+// after them in the same opening.
+PartContents readPart(const std::string& path, const PartTable& table, std::int32_t k,
+                      FileSystem& fileSystem, bool withObjectValues) {
   ReadStep step = ReadStep::Open;
-  SelectedPart selected;
+  PartContents contents;
   try {
     CacheFile file = CacheFile::openRead(path, fileSystem);
     step = ReadStep::Values;
-    selected.values = readPartValues(file, table.entry(k).valueOffset);
+    contents.values = readPartValues(file, table.entry(k).valueOffset);
     step = ReadStep::Listing;
-    selected.objects = listObjects(file, table, k);
+    contents.objects = listObjects(file, table, k);
+    if (withObjectValues) {
+      contents.objectValues = valuesOf(file, contents.objects);
+    }
     file.close();
   } catch (const CacheError& error) {
     throw SelectionFailed(
-        error, step, step == ReadStep::Listing ? std::optional(selected.values) : std::nullopt);
+        error, step, step == ReadStep::Listing ? std::optional(contents.values) : std::nullopt);
   }
-  return selected;
+  return contents;
+}
+
+}  // namespace
+
+SelectedPart selectPart(const std::string& path, const PartTable& table, std::int32_t k,
+                        FileSystem& fileSystem) {
+  PartContents contents = readPart(path, table, k, fileSystem, false);
+  return {contents.values, std::move(contents.objects)};
+}
+
+PartContents readPartContents(const std::string& path, const PartTable& table, std::int32_t k,
+                              FileSystem& fileSystem) {
+  return readPart(path, table, k, fileSystem, true);
 }
 
 PartValues selectedPartValues(const std::string& path, const PartTable& table, std::int32_t k,
@@ -51,11 +80,7 @@ ObjectValues selectObject(const std::string& path, const ObjectEntry& object,
 std::vector<ObjectValues> readObjects(const std::string& path, std::span<const ObjectEntry> objects,
                                       FileSystem& fileSystem) {
   CacheFile file = CacheFile::openRead(path, fileSystem);
-  std::vector<ObjectValues> values;
-  values.reserve(objects.size());
-  for (const ObjectEntry& object : objects) {
-    values.push_back(readObjectValues(file, object.valueOffset));
-  }
+  std::vector<ObjectValues> values = valuesOf(file, objects);
   file.close();
   return values;
 }

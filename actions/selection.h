@@ -57,6 +57,19 @@ struct SelectedPart {
 [[nodiscard]] ObjectValues selectObject(const std::string& path, const ObjectEntry& object,
                                         FileSystem& fileSystem = FileSystem::system());
 
+struct PartContents {
+  PartValues values{};
+  ObjectList objects;
+  std::vector<ObjectValues> objectValues;  // one block per listed object
+};
+
+// What selecting part k and then each of its objects reads, all in one reading opening: its
+// values, its listing and every listed object's values. Throws SelectionFailed; a failure after
+// the part's values (its listing or an object's values) is at the step Listing and carries them.
+[[nodiscard]] PartContents readPartContents(const std::string& path, const PartTable& table,
+                                            std::int32_t k,
+                                            FileSystem& fileSystem = FileSystem::system());
+
 // The values of each of objects, in order, all in one reading opening: what selecting each of
 // them reads. Throws CacheError.
 [[nodiscard]] std::vector<ObjectValues> readObjects(const std::string& path,

@@ -369,10 +369,10 @@ std::shared_ptr<const EditResolver::LoadedPart> EditResolver::readPart(std::int3
   auto loaded = std::make_shared<LoadedPart>();
   loaded->k = k;
   try {
-    SelectedPart selected = selectPart(m_path, m_opened.table, k, m_files);
-    loaded->values = selected.values;
-    loaded->objectValues = readObjects(m_path, selected.objects, m_files);
-    loaded->objects = std::move(selected.objects);
+    PartContents contents = readPartContents(m_path, m_opened.table, k, m_files);
+    loaded->values = contents.values;
+    loaded->objects = std::move(contents.objects);
+    loaded->objectValues = std::move(contents.objectValues);
   } catch (const SelectionFailed& error) {
     if (error.partValues()) {
       loaded->values = *error.partValues();
@@ -380,10 +380,6 @@ std::shared_ptr<const EditResolver::LoadedPart> EditResolver::readPart(std::int3
     } else {
       loaded->partError = error.what();
     }
-  } catch (const CacheError& error) {
-    loaded->objects.clear();
-    loaded->objectValues.clear();
-    loaded->listingError = error.what();
   }
   m_recent->add(loaded);
   return loaded;

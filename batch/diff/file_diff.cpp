@@ -16,7 +16,6 @@
 #include "batch/diff/record_alignment.h"
 #include "batch/diff/slot_difference.h"
 #include "batch/ordered_prefetch.h"
-#include "batch/part_contents.h"
 #include "model/display_name.h"
 
 namespace zelmora {

@@ -179,10 +179,9 @@ void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem
                    TableWriter& writer) {
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
     try {
-      const SelectedPart selected = selectPart(path, opened.table, k, files);
-      const std::vector<ObjectValues> values = readObjects(path, selected.objects, files);
-      for (std::size_t j = 0; j < values.size(); ++j) {
-        writer.row({k, static_cast<std::int32_t>(j), selected.objects[j].name, values[j]});
+      const PartContents part = readPartContents(path, opened.table, k, files);
+      for (std::size_t j = 0; j < part.objectValues.size(); ++j) {
+        writer.row({k, static_cast<std::int32_t>(j), part.objects[j].name, part.objectValues[j]});
       }
     } catch (const CacheError& error) {
       writer.failedPart(k, error);
@@ -202,11 +201,11 @@ void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSys
         const auto k = static_cast<std::int32_t>(index);
         PartRows rows;
         try {
-          const SelectedPart selected = selectPart(path, opened.table, k, files);
-          const std::vector<ObjectValues> values = readObjects(path, selected.objects, files);
-          for (std::size_t j = 0; j < values.size(); ++j) {
+          const PartContents part = readPartContents(path, opened.table, k, files);
+          for (std::size_t j = 0; j < part.objectValues.size(); ++j) {
             CsvWriter::appendRow(
-                rows.text, {k, static_cast<std::int32_t>(j), selected.objects[j].name, values[j]},
+                rows.text,
+                {k, static_cast<std::int32_t>(j), part.objects[j].name, part.objectValues[j]},
                 style);
           }
         } catch (const CacheError& error) {

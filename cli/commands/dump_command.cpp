@@ -15,25 +15,13 @@
 namespace zelmora::cli {
 namespace {
 
-struct DumpedPart {
-  SelectedPart part;
-  std::vector<ObjectValues> objectValues;  // one block per listed object
-};
-
-DumpedPart dumpPart(const std::string& path, const PartTable& table, std::int32_t k,
-                    FileSystem& files) {
-  SelectedPart selected = selectPart(path, table, k, files);
-  std::vector<ObjectValues> objectValues = readObjects(path, selected.objects, files);
-  return {std::move(selected), std::move(objectValues)};
-}
-
-void writePartJson(JsonWriter& json, std::int32_t k, const DumpedPart& dumped) {
+void writePartJson(JsonWriter& json, std::int32_t k, const PartContents& dumped) {
   json.beginObject().key("part").number(k).key("values");
-  writeValues(json, dumped.part.values);
+  writeValues(json, dumped.values);
   json.key("objects").beginArray();
-  for (std::size_t j = 0; j < dumped.part.objects.size(); ++j) {
+  for (std::size_t j = 0; j < dumped.objects.size(); ++j) {
     json.beginObject();
-    writeObjectFields(json, dumped.part.objects[j], static_cast<std::int32_t>(j));
+    writeObjectFields(json, dumped.objects[j], static_cast<std::int32_t>(j));
     json.key("values");
     writeValues(json, dumped.objectValues[j]);
     json.endObject();
@@ -48,7 +36,7 @@ void writeJson(const CommandContext& context, const std::string& path, const Ope
   json.key("parts").beginArray();
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
     try {
-      writePartJson(json, k, dumpPart(path, opened.table, k, context.files));
+      writePartJson(json, k, readPartContents(path, opened.table, k, context.files));
     } catch (const CacheError& error) {
       json.beginObject().key("part").number(k).key("error");
       writeError(json, kindName(error.kind()), error.what());
@@ -58,21 +46,21 @@ void writeJson(const CommandContext& context, const std::string& path, const Ope
   json.endArray().endObject().finish();
 }
 
-void printObjectValues(std::ostream& out, const DumpedPart& dumped) {
+void printObjectValues(std::ostream& out, const PartContents& dumped) {
   std::vector<Column> columns = {{"№"}, {"имя", Align::Left}};
   for (int slot = 0; slot < format::kObjectValueCount; ++slot) {
     columns.push_back({objectSlotCaption(slot), Align::Left});
   }
   TextTable table(std::move(columns));
-  for (std::size_t j = 0; j < dumped.part.objects.size(); ++j) {
+  for (std::size_t j = 0; j < dumped.objects.size(); ++j) {
     std::vector<std::string> row = {std::to_string(j),
-                                    cellText(displayName(dumped.part.objects[j].name))};
+                                    cellText(displayName(dumped.objects[j].name))};
     for (const float value : dumped.objectValues[j]) {
       row.push_back(formatValue(value));
     }
     table.addRow(std::move(row));
   }
-  out << "Объектов: " << dumped.part.objects.size() << '\n';
+  out << "Объектов: " << dumped.objects.size() << '\n';
   table.print(out);
 }
 
@@ -82,8 +70,8 @@ void printText(const CommandContext& context, const std::string& path, const Ope
   for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
     out << "\nЧасть " << k << ": " << cellText(displayName(opened.table.entry(k).name)) << '\n';
     try {
-      const DumpedPart dumped = dumpPart(path, opened.table, k, context.files);
-      printValues(out, ValueBlockKind::Part, dumped.part.values);
+      const PartContents dumped = readPartContents(path, opened.table, k, context.files);
+      printValues(out, ValueBlockKind::Part, dumped.values);
       printObjectValues(out, dumped);
     } catch (const CacheError& error) {
       out << "ошибка (" << kindName(error.kind()) << "): " << error.what() << '\n';

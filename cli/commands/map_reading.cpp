@@ -37,8 +37,7 @@ std::string MapReading::partName(std::int32_t k) const {
 }
 
 std::vector<ObjectValues> MapReading::objectValues(std::int32_t k) const {
-  const SelectedPart part = selectPart(m_path, m_table, k, m_files);
-  return readObjects(m_path, part.objects, m_files);
+  return readPartContents(m_path, m_table, k, m_files).objectValues;
 }
 
 }  // namespace zelmora::cli

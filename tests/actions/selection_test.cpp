@@ -90,5 +90,26 @@ TEST(ObjectSelection, NamesTheStepThatFailed) {
   }
 }
 
+// What selecting the part and then each object reads, in one opening instead of two.
+TEST(PartContents, ReadsWhatTheSelectionsReadInOneOpening) {
+  CacheBuilder builder;
+  builder.part(partWithValue(1, {ObjectSpec{.name = "a"}, ObjectSpec{.name = "b"}}));
+  builder.part(partWithValue(2.5f, {ObjectSpec{.name = "c"}}));
+  TempDir dir;
+  const std::string path = dir.write("cache.bin", builder.bytes());
+  const OpenedFile opened = openFile(path);
+
+  FailingFileSystem fileSystem;
+  const PartContents contents = readPartContents(path, opened.table, 1, fileSystem);
+
+  EXPECT_EQ(fileSystem.calls(FailingFileSystem::Call::Open), 1);
+  EXPECT_EQ(fileSystem.openFiles(), 0);
+  const SelectedPart selected = selectPart(path, opened.table, 1);
+  EXPECT_EQ(contents.values, selected.values);
+  ASSERT_EQ(contents.objects.size(), 1u);
+  EXPECT_EQ(contents.objects[0].name, "c");
+  EXPECT_EQ(contents.objectValues, readObjects(path, selected.objects));
+}
+
 }  // namespace
 }  // namespace zelmora
