@@ -43,7 +43,7 @@ class TableWriter {
 
 class CsvWriter : public TableWriter {
  public:
-  CsvWriter(std::ostream& out, TableKind kind, CsvStyle style, ExportListener& listener)
+  CsvWriter(std::ostream& out, ValueBlockKind kind, CsvStyle style, ExportListener& listener)
       : m_out(out), m_style(style), m_listener(listener) {
     const std::vector<std::string> columns = tableColumns(kind);
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -115,14 +115,14 @@ class CsvWriter : public TableWriter {
 
 class JsonTableWriter : public TableWriter {
  public:
-  JsonTableWriter(std::ostream& out, TableKind kind, ExportListener& listener)
+  JsonTableWriter(std::ostream& out, ValueBlockKind kind, ExportListener& listener)
       : m_json(out),
         m_columns(tableColumns(kind)),
         m_firstValue(static_cast<std::size_t>(leadingColumns(kind))),
         m_listener(listener) {
     m_json.beginObject()
         .key("table")
-        .string(kind == TableKind::Objects ? "objects" : "parts")
+        .string(kind == ValueBlockKind::Object ? "objects" : "parts")
         .key("columns")
         .beginArray();
     for (const std::string& column : m_columns) {
@@ -246,7 +246,7 @@ void exportParts(const std::string& path, const OpenedFile& opened, FileSystem& 
 void exportTable(const std::string& path, FileSystem& files, const TableExport& what,
                  std::ostream& out, ExportListener& listener) {
   const OpenedFile opened = openFile(path, files);
-  if (what.format == ExportFormat::Csv && what.table == TableKind::Objects) {
+  if (what.format == ExportFormat::Csv && what.table == ValueBlockKind::Object) {
     CsvWriter writer(out, what.table, what.style, listener);
     exportObjectsCsv(path, opened, files, writer);
     writer.finish();
@@ -258,7 +258,7 @@ void exportTable(const std::string& path, FileSystem& files, const TableExport& 
   } else {
     writer = std::make_unique<CsvWriter>(out, what.table, what.style, listener);
   }
-  if (what.table == TableKind::Objects) {
+  if (what.table == ValueBlockKind::Object) {
     exportObjects(path, opened, files, *writer);
   } else {
     exportParts(path, opened, files, *writer);

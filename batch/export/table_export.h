@@ -16,7 +16,7 @@ namespace zelmora {
 enum class ExportFormat { Csv, Json };
 
 struct TableExport {
-  TableKind table = TableKind::Objects;
+  ValueBlockKind table = ValueBlockKind::Object;
   ExportFormat format = ExportFormat::Csv;
   CsvStyle style = kPointStyle;  // of a CSV table
 };

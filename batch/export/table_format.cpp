@@ -3,28 +3,25 @@
 #include <algorithm>
 #include <charconv>
 
-#include "model/format.h"
 #include "text/slot_names.h"
 #include "text/value_text.h"
 
 namespace zelmora {
 
-std::vector<std::string> tableColumns(TableKind kind) {
+std::vector<std::string> tableColumns(ValueBlockKind kind) {
   std::vector<std::string> columns = {"part"};
-  if (kind == TableKind::Objects) {
+  if (kind == ValueBlockKind::Object) {
     columns.emplace_back("object");
   }
   columns.emplace_back("name");
-  const int count =
-      kind == TableKind::Objects ? format::kObjectValueCount : format::kPartValueCount;
-  for (int slot = 0; slot < count; ++slot) {
-    columns.push_back(kind == TableKind::Objects ? objectSlotName(slot) : partSlotName(slot));
+  for (int slot = 0; slot < slotCount(kind); ++slot) {
+    columns.push_back(slotName(kind, slot));
   }
   return columns;
 }
 
-int leadingColumns(TableKind kind) {
-  return kind == TableKind::Objects ? 3 : 2;
+int leadingColumns(ValueBlockKind kind) {
+  return kind == ValueBlockKind::Object ? 3 : 2;
 }
 
 void appendValueText(std::string& out, float value, bool decimalComma) {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zelmora {
+#include "model/value_blocks.h"
 
-enum class TableKind { Objects, Parts };
+namespace zelmora {
 
 // The default style writes "," between cells and values with the decimal point; the Russian
 // style ";" and the decimal comma, as a Russian-locale spreadsheet reads them.
@@ -20,9 +20,9 @@ inline constexpr CsvStyle kPointStyle{',', false};
 inline constexpr CsvStyle kRussianStyle{';', true};
 
 // part, object, name, then the object slot names; or part, name, then the part slot names.
-[[nodiscard]] std::vector<std::string> tableColumns(TableKind kind);
+[[nodiscard]] std::vector<std::string> tableColumns(ValueBlockKind kind);
 // The number of columns before the value columns: 3 for objects, 2 for parts.
-[[nodiscard]] int leadingColumns(TableKind kind);
+[[nodiscard]] int leadingColumns(ValueBlockKind kind);
 
 // The shortest text that reads back to value, with the style's decimal separator; NaNs and
 // infinities spelled as the value boxes spell them.

@@ -40,7 +40,7 @@ class PartFailureNotes : public ExportListener {
 
 TableExport chosenExport(const Arguments& arguments, const CommandContext& context) {
   return {
-      .table = arguments.table == "parts" ? TableKind::Parts : TableKind::Objects,
+      .table = arguments.table == "parts" ? ValueBlockKind::Part : ValueBlockKind::Object,
       .format = context.json || arguments.format == "json" ? ExportFormat::Json : ExportFormat::Csv,
       .style = arguments.russian ? kRussianStyle : kPointStyle};
 }

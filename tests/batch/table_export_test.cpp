@@ -55,7 +55,7 @@ TEST(TableExport, WritesCsvInBothStylesAndJson) {
             "part,object,name,x,y,z,rot0,rot1,rot2,rot3,size0,size1,size2,separator,size2_0,"
             "size2_1,size2_2\r\n"
             "0,0,\"a,\"\"b\"\"\",1.5,0,-0,0,0,0,0,0,0,0,0,0,0,0\r\n");
-  EXPECT_EQ(exported(path, {.table = TableKind::Parts, .style = kRussianStyle}, listener),
+  EXPECT_EQ(exported(path, {.table = ValueBlockKind::Part, .style = kRussianStyle}, listener),
             "part;name;v1;v2;v3;v4;v5;v6;v7;v8;v9;v10;v11;v12;v13;v14;v15;v16;v17;v18;v19\r\n"
             "0;Дом;0,1;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0\r\n");
 
@@ -99,7 +99,7 @@ TEST(TableExport, APartThatDoesNotListIsToldAndTheOthersFollow) {
 
   // The part's own values still read: its row is there.
   FailedParts parts;
-  const std::string partTable = exported(path, {.table = TableKind::Parts}, parts);
+  const std::string partTable = exported(path, {.table = ValueBlockKind::Part}, parts);
   EXPECT_TRUE(parts.failed.empty());
   EXPECT_NE(partTable.find("\r\n1,broken,"), std::string::npos) << partTable;
 }
@@ -113,9 +113,9 @@ const std::vector<RoundTrip> kRoundTrips = {
     {"objects csv", {}},
     {"objects csv russian", {.style = kRussianStyle}},
     {"objects json", {.format = ExportFormat::Json}},
-    {"parts csv", {.table = TableKind::Parts}},
-    {"parts csv russian", {.table = TableKind::Parts, .style = kRussianStyle}},
-    {"parts json", {.table = TableKind::Parts, .format = ExportFormat::Json}},
+    {"parts csv", {.table = ValueBlockKind::Part}},
+    {"parts csv russian", {.table = ValueBlockKind::Part, .style = kRussianStyle}},
+    {"parts json", {.table = ValueBlockKind::Part, .format = ExportFormat::Json}},
 };
 
 class Counted : public ApplyListener {
@@ -137,7 +137,7 @@ class TableRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 // Names and values that need care in every style, over enough parts to be made ahead on
 // several threads; changed, one value of the table's kind differs.
-std::string carefulFile(TableKind changed = TableKind::Objects, bool change = false) {
+std::string carefulFile(ValueBlockKind changed = ValueBlockKind::Object, bool change = false) {
   CacheBuilder builder;
   builder.parts(12, 3);
   PartSpec careful{.name = "a;\"b\",\r\n\\"};
@@ -146,7 +146,7 @@ std::string carefulFile(TableKind changed = TableKind::Objects, bool change = fa
   ObjectSpec object{.name = std::string("x\0\x98y", 4)};
   object.values = {1e-45f, -0.0f, 1e10f, 0.1f, 1.0f / 3.0f};
   careful.objects.push_back(object);
-  if (change && changed == TableKind::Parts) {
+  if (change && changed == ValueBlockKind::Part) {
     careful.values[6] = 42.5f;
   } else if (change) {
     careful.objects[0].values[3] = -7.25f;
