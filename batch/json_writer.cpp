@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "batch/bits_text.h"
+#include "batch/edit_format.h"
 #include "text/value_text.h"
 
 namespace zelmora {
@@ -84,19 +85,28 @@ void writeValueObject(JsonWriter& json, std::optional<int> slot, float value) {
     std::copy_n(part.data(), part.size(), object.data() + used);
     used += part.size();
   };
+  const auto putKey = [&](std::string_view key) {
+    put("\"");
+    put(key);
+    put("\":");
+  };
   put("{");
   if (slot) {
-    put("\"slot\":");
+    putKey(edit_format::kSlot);
     used = static_cast<std::size_t>(
         std::to_chars(object.data() + used, object.data() + object.size(), *slot).ptr -
         object.data());
     put(",");
   }
-  put("\"bits\":\"");
+  putKey(edit_format::kBits);
+  put("\"");
   put(texts.bits);
-  put("\",\"text\":\"");
+  put("\",");
+  putKey(edit_format::kText);
+  put("\"");
   put(texts.text);
-  put("\",\"value\":");
+  put("\",");
+  putKey(edit_format::kValue);
   put(texts.number);
   put("}");
   json.raw(std::string_view(object.data(), used), rapidjson::kObjectType);
@@ -233,10 +243,10 @@ void JsonWriter::finish() {
 
 void writeValueFields(JsonWriter& json, float value) {
   const ValueTexts texts = valueTexts(value);
-  json.key("bits").string(texts.bits);
-  json.key("text").string(texts.text);
-  json.key("value").raw(texts.number,
-                        std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
+  json.key(edit_format::kBits).string(texts.bits);
+  json.key(edit_format::kText).string(texts.text);
+  json.key(edit_format::kValue)
+      .raw(texts.number, std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
 }
 
 void writeValue(JsonWriter& json, float value) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "batch/diff/slot_difference.h"
+#include "batch/edit_format.h"
 #include "batch/json_values.h"
 #include "batch/json_writer.h"
 #include "batch/spool.h"
@@ -24,8 +25,8 @@ struct SpooledList {
 };
 
 void recordMembers(JsonWriter& json, const RecordRef& record) {
-  json.key("address").string(addressText(record.address));
-  json.key("name").string(record.name);
+  json.key(edit_format::kAddress).string(addressText(record.address));
+  json.key(edit_format::kName).string(record.name);
 }
 
 void writeRecord(JsonWriter& json, const RecordRef& record) {
@@ -35,21 +36,21 @@ void writeRecord(JsonWriter& json, const RecordRef& record) {
 }
 
 void writePair(JsonWriter& json, const RecordPair& records) {
-  json.key("old");
+  json.key(edit_format::kOld);
   writeRecord(json, records.oldRecord);
-  json.key("new");
+  json.key(edit_format::kNew);
   writeRecord(json, records.newRecord);
 }
 
 void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& counts,
                  bool withFailed) {
   json.key(key).beginObject();
-  json.key("changed").number(counts.changed);
-  json.key("added").number(counts.added);
-  json.key("removed").number(counts.removed);
-  json.key("renamed").number(counts.renamed);
+  json.key(edit_format::kChanged).number(counts.changed);
+  json.key(edit_format::kAdded).number(counts.added);
+  json.key(edit_format::kRemoved).number(counts.removed);
+  json.key(edit_format::kRenamed).number(counts.renamed);
   if (withFailed) {
-    json.key("failed").number(counts.failed);
+    json.key(edit_format::kFailed).number(counts.failed);
   }
   json.endObject();
 }
@@ -78,7 +79,7 @@ void DiffJsonReport::begin() {
       .string(m_oldPath)
       .key("new")
       .string(m_newPath)
-      .key("changed")
+      .key(edit_format::kChanged)
       .beginArray();
 }
 
@@ -88,11 +89,11 @@ void DiffJsonReport::changed(const RecordPair& records, const SlotChange& change
   JsonWriter& json = m_streams->json;
   json.beginObject();
   writePair(json, records);
-  json.key("slot").number(change.slot);
+  json.key(edit_format::kSlot).number(change.slot);
   json.key("meaning").string(slotName(blockKind(records.oldRecord.address), change.slot));
-  json.key("oldValue");
+  json.key(edit_format::kOldValue);
   writeValue(json, change.oldValue);
-  json.key("newValue");
+  json.key(edit_format::kNewValue);
   writeValue(json, change.newValue);
   json.key("difference");
   if (const auto difference = numericDifference(change.oldValue, change.newValue)) {
@@ -131,10 +132,11 @@ void DiffJsonReport::finish(const DiffSummary& summary) {
   Streams& streams = *m_streams;
   JsonWriter& json = streams.json;
   json.endArray();
-  const std::pair<std::string_view, SpooledList*> lists[] = {{"renamed", &streams.renamed},
-                                                             {"added", &streams.added},
-                                                             {"removed", &streams.removed},
-                                                             {"failed", &streams.failed}};
+  const std::pair<std::string_view, SpooledList*> lists[] = {
+      {edit_format::kRenamed, &streams.renamed},
+      {edit_format::kAdded, &streams.added},
+      {edit_format::kRemoved, &streams.removed},
+      {edit_format::kFailed, &streams.failed}};
   for (const auto& [key, list] : lists) {
     json.key(key).splicedArray(list->json, list->spool);
   }

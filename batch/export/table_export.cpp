@@ -11,6 +11,7 @@
 #include "actions/open_file.h"
 #include "actions/selection.h"
 #include "batch/address.h"
+#include "batch/edit_format.h"
 #include "batch/export/exported_name.h"
 #include "batch/json_values.h"
 #include "batch/json_writer.h"
@@ -121,23 +122,23 @@ class JsonTableWriter : public TableWriter {
         m_firstValue(static_cast<std::size_t>(leadingColumns(kind))),
         m_listener(listener) {
     m_json.beginObject()
-        .key("table")
+        .key(edit_format::kTable)
         .string(kind == ValueBlockKind::Object ? "objects" : "parts")
-        .key("columns")
+        .key(edit_format::kColumns)
         .beginArray();
     for (const std::string& column : m_columns) {
       m_json.string(column);
     }
-    m_json.endArray().key("rows").beginArray();
+    m_json.endArray().key(edit_format::kRows).beginArray();
   }
 
   void row(const Row& row) override {
     const Address address{.part = row.part,
                           .object = row.object >= 0 ? std::optional(row.object) : std::nullopt};
     m_json.beginObject()
-        .key("address")
+        .key(edit_format::kAddress)
         .string(addressText(address))
-        .key("name")
+        .key(edit_format::kName)
         .string(exportedName(row.name));
     for (std::size_t slot = 0; slot < row.values.size(); ++slot) {
       m_json.key(m_columns[m_firstValue + slot]);
@@ -152,9 +153,9 @@ class JsonTableWriter : public TableWriter {
   }
 
   void finish() override {
-    m_json.endArray().key("errors").beginArray();
+    m_json.endArray().key(edit_format::kErrors).beginArray();
     for (const auto& [k, error] : m_failed) {
-      m_json.beginObject().key("address").string(addressText({.part = k})).key("error");
+      m_json.beginObject().key(edit_format::kAddress).string(addressText({.part = k})).key("error");
       writeError(m_json, kindName(error.kind()), error.what());
       m_json.endObject();
     }

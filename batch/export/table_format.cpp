@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <charconv>
 
+#include "batch/edit_format.h"
 #include "text/slot_names.h"
 #include "text/value_text.h"
 
 namespace zelmora {
 
 std::vector<std::string> tableColumns(ValueBlockKind kind) {
-  std::vector<std::string> columns = {"part"};
+  std::vector<std::string> columns = {std::string(edit_format::kPartColumn)};
   if (kind == ValueBlockKind::Object) {
-    columns.emplace_back("object");
+    columns.emplace_back(edit_format::kObjectColumn);
   }
-  columns.emplace_back("name");
+  columns.emplace_back(edit_format::kNameColumn);
   for (int slot = 0; slot < slotCount(kind); ++slot) {
     columns.push_back(slotName(kind, slot));
   }
