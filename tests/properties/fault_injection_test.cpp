@@ -203,10 +203,10 @@ struct BatchFile {
     const ObjectList objects = selectPart(path, table, 0).objects;
     batch.records = {recordDigest(table.entry(0)), recordDigest(objects[0]),
                      recordDigest(objects[1]), recordDigest(table.entry(1))};
-    const auto& spec = builder.specs();
-    write(builder.objectValueOffset(0, 0), spec[0].objects[0].values[0]);
-    write(builder.objectValueOffset(0, 1) + 4 * 3, spec[0].objects[1].values[3]);
-    write(builder.partValueOffset(1), spec[1].values[0]);
+    const auto& parts = builder.specs();
+    write(builder.objectValueOffset(0, 0), parts[0].objects[0].values[0]);
+    write(builder.objectValueOffset(0, 1) + 4 * 3, parts[0].objects[1].values[3]);
+    write(builder.partValueOffset(1), parts[1].values[0]);
     EXPECT_GT(batch.writes[1].offset, 1 << 20);
   }
 
