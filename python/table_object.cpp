@@ -35,6 +35,24 @@ struct UnreadPartObject {
   std::string message;
 };
 
+template <int kSlot>
+py::object columnOf(const TableObject& table) {
+  return table.column(kSlot);
+}
+
+// t.y += 1 ends in t.y = <the view it changed>: the values are written into the table's own
+// array, which stays the one the table saves from.
+template <int kSlot>
+void assignColumn(const TableObject& table, const py::object& values) {
+  table.values()[py::make_tuple(py::slice(py::none(), py::none(), py::none()), kSlot)] = values;
+}
+
+void assignValues(const TableObject& table, const py::object& values) {
+  if (!values.is(table.values())) {
+    table.values()[py::ellipsis()] = values;
+  }
+}
+
 }  // namespace
 
 TableObject::TableObject(std::shared_ptr<const OpenedState> file, ObjectTable table)
@@ -110,15 +128,15 @@ void bindTable(py::module_& module) {
       module, "ObjectTable",
       "Objects of a file as columns, row r being object index[r] of part part[r], in part "
       "order. Change values in place and pass the table to File.save.")
-      .def_property_readonly("values", &TableObject::values,
-                             "float32 array of shape (N, 14), the slots as the file holds "
-                             "their bits; writable, in place.")
-      .def_property_readonly(
-          "x", [](const TableObject& t) { return t.column(0); }, "View of values[:, 0].")
-      .def_property_readonly(
-          "y", [](const TableObject& t) { return t.column(1); }, "View of values[:, 1].")
-      .def_property_readonly(
-          "z", [](const TableObject& t) { return t.column(2); }, "View of values[:, 2].")
+      .def_property("values", &TableObject::values, assignValues,
+                    "float32 array of shape (N, 14), the slots as the file holds their bits; "
+                    "writable in place. Assigning to it (t.values += 1) writes into it.")
+      .def_property("x", columnOf<0>, assignColumn<0>,
+                    "View of values[:, 0]; assigning to it (t.x += 1) writes into values.")
+      .def_property("y", columnOf<1>, assignColumn<1>,
+                    "View of values[:, 1]; assigning to it (t.y += 1) writes into values.")
+      .def_property("z", columnOf<2>, assignColumn<2>,
+                    "View of values[:, 2]; assigning to it (t.z += 1) writes into values.")
       .def_property_readonly("part", &TableObject::part, "int32 array: each row's part.")
       .def_property_readonly("index", &TableObject::index,
                              "int32 array: each row's object index within its part.")

@@ -47,14 +47,10 @@ class UnreadPart:
 
 class ObjectTable:
     columns: tuple[str, ...]
-    @property
-    def values(self) -> npt.NDArray[np.float32]: ...
-    @property
-    def x(self) -> npt.NDArray[np.float32]: ...
-    @property
-    def y(self) -> npt.NDArray[np.float32]: ...
-    @property
-    def z(self) -> npt.NDArray[np.float32]: ...
+    values: npt.NDArray[np.float32]
+    x: npt.NDArray[np.float32]
+    y: npt.NDArray[np.float32]
+    z: npt.NDArray[np.float32]
     @property
     def part(self) -> npt.NDArray[np.int32]: ...
     @property
