@@ -21,27 +21,52 @@ std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
   return hash ^ (hash >> 29);
 }
 
-// A part as its reading thread hands it over: its contents, or why they did not read.
+// A part as its reading thread hands it over: its contents with their hashes, or why they did
+// not read. The hashes are made there, so that the thread that gathers the parts only copies.
 struct ReadPart {
   PartContents contents;
+  std::vector<std::uint64_t> rowHashes;
+  std::uint64_t listingHash = 0;
   std::optional<CacheError> error;
 };
 
-void addPart(ObjectTable& table, std::int32_t k, const PartContents& contents) {
-  ObjectRows& rows = table.rows;
-  const auto first = static_cast<std::int64_t>(rows.part.size());
-  for (std::size_t j = 0; j < contents.objects.size(); ++j) {
-    rows.part.push_back(k);
-    rows.index.push_back(static_cast<std::int32_t>(j));
-    const ObjectValues& values = contents.objectValues[j];
-    rows.values.insert(rows.values.end(), values.begin(), values.end());
-    rows.names.add(contents.objects[j].name);
-    table.origin.rowHashes.push_back(valueBitsHash(values));
+ReadPart readPart(const std::string& path, const OpenedFile& opened, std::int32_t k,
+                  FileSystem& files) {
+  ReadPart part;
+  try {
+    part.contents = readPartContents(path, opened.table, k, files);
+  } catch (const CacheError& error) {
+    part.error = error;
+    return part;
   }
-  table.origin.parts.push_back({.k = k,
-                                .firstRow = first,
-                                .rowCount = static_cast<std::int64_t>(contents.objects.size()),
-                                .listingHash = listingHash(contents.objects)});
+  part.rowHashes.reserve(part.contents.objectValues.size());
+  for (const ObjectValues& values : part.contents.objectValues) {
+    part.rowHashes.push_back(valueBitsHash(values));
+  }
+  part.listingHash = listingHash(part.contents.objects);
+  return part;
+}
+
+void addPart(ObjectTable& table, std::int32_t k, const ReadPart& part) {
+  ObjectRows& rows = table.rows;
+  const std::vector<ObjectValues>& values = part.contents.objectValues;
+  const auto first = static_cast<std::int64_t>(rows.part.size());
+  const auto count = static_cast<std::int32_t>(values.size());
+  rows.part.insert(rows.part.end(), values.size(), k);
+  for (std::int32_t j = 0; j < count; ++j) {
+    rows.index.push_back(j);
+  }
+  if (!values.empty()) {
+    rows.values.insert(rows.values.end(), values.front().data(),
+                       values.front().data() + values.size() * format::kObjectValueCount);
+  }
+  for (const ObjectEntry& object : part.contents.objects) {
+    rows.names.add(object.name);
+  }
+  table.origin.rowHashes.insert(table.origin.rowHashes.end(), part.rowHashes.begin(),
+                                part.rowHashes.end());
+  table.origin.parts.push_back(
+      {.k = k, .firstRow = first, .rowCount = count, .listingHash = part.listingHash});
 }
 
 }  // namespace
@@ -91,14 +116,7 @@ ObjectTable readObjectTable(const std::string& path, const OpenedFile& opened, F
   OrderedPrefetch<ReadPart> parts(
       static_cast<std::size_t>(end - first),
       [&](std::size_t index) {
-        ReadPart part;
-        try {
-          part.contents =
-              readPartContents(path, opened.table, first + static_cast<std::int32_t>(index), files);
-        } catch (const CacheError& error) {
-          part.error = error;
-        }
-        return part;
+        return readPart(path, opened, first + static_cast<std::int32_t>(index), files);
       },
       threads, threads * kPartsAheadPerThread);
   for (std::int32_t k = first; k < end; ++k) {
@@ -106,7 +124,7 @@ ObjectTable readObjectTable(const std::string& path, const OpenedFile& opened, F
     if (part.error) {
       table.unread.push_back({k, *part.error});
     } else {
-      addPart(table, k, part.contents);
+      addPart(table, k, part);
     }
   }
   return table;
