@@ -7,14 +7,18 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-programs configure configure-programs build programs run test test-asan bench \
-        exhaustive format install package screenshot fuzz check-fresh
+.PHONY: deps deps-programs deps-package configure configure-programs configure-package build \
+        programs run test test-asan bench exhaustive format install package screenshot fuzz \
+        check-fresh
 
 deps:
 	@scripts/install-deps all
 
 deps-programs:
 	@scripts/install-deps programs
+
+deps-package:
+	@scripts/install-deps package
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_TESTS=ON \
@@ -29,6 +33,15 @@ configure-programs: deps-programs
 	    $(CMAKE_FLAGS) >/dev/null; \
 	fi
 
+# What is installed and packed: the programs and the Python module, with or without the tests.
+configure-package: deps-package
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) -DZELMORA_PYTHON=ON $(CMAKE_FLAGS) >/dev/null; \
+	else \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMORA_TESTS=OFF \
+	    -DZELMORA_PYTHON=ON $(CMAKE_FLAGS) >/dev/null; \
+	fi
+
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
@@ -41,11 +54,11 @@ run: programs
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-install: configure-programs
+install: configure-package
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: configure-programs
+package: configure-package
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cd $(BUILD_DIR) && cpack -G DEB
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build under /usr in a temporary DESTDIR and checks the result the way a desktop
 # and Debian would see it: paths, the menu entry and its file type, the icons, the man pages, the
-# installed programs.
-# Usage: install_test.sh BUILD_DIR EXAMPLE_CACHE_BIN
+# installed programs, and the Python module where the system's python3 imports it.
+# Usage: install_test.sh BUILD_DIR EXAMPLE_CACHE_BIN WITH_PYTHON(0|1)
 set -euo pipefail
 
 build=$1
 example=$2
+with_python=$3
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 failures=0
@@ -39,6 +40,8 @@ while IFS= read -r file; do
     usr/share/icons/hicolor/scalable/apps/*.svg) ;;
     usr/share/man/man1/*.1.gz | usr/share/doc/zelmora/* | usr/share/lintian/overrides/zelmora) ;;
     usr/share/mime/packages/zelmora.xml) ;;
+    usr/lib/python3/dist-packages/zelmora/* | usr/share/doc/python3-zelmora/*) ;;
+    usr/share/lintian/overrides/python3-zelmora) ;;
     *) fail "installed outside the usual places: ${file#"$root"/}" ;;
   esac
 done < <(find "$root" \( -type f -o -type l \))
@@ -156,6 +159,26 @@ if [ -x "$cli" ]; then
   grep -q '^Частей: [1-9]' <<<"$parts" || fail "zelmora-cli parts lists no parts: $parts"
   [ "$parts" = "$("$build/bin/zelmora-cli" parts "$example")" ] ||
     fail "installed zelmora-cli parts differs from the built program's"
+fi
+
+# The module imports from the installed tree alone and reads what the installed CLI reads; under
+# /usr/local it goes where Debian's python3 looks for the packages of /usr/local.
+if [ "$with_python" = 1 ]; then
+  packages=$root/usr/lib/python3/dist-packages
+  read_parts='import sys, zelmora; print(zelmora.__file__); print(len(zelmora.open(sys.argv[1]).parts))'
+  python_says=$(cd / && PYTHONPATH=$packages PYTHONNOUSERSITE=1 /usr/bin/python3 -c "$read_parts" \
+    "$example") || fail "the installed module does not import or read $example"
+  [ "$(sed -n 1p <<<"$python_says")" = "$packages/zelmora/__init__.py" ] ||
+    fail "python3 imported zelmora from $(sed -n 1p <<<"$python_says"), not the installed tree"
+  [ "Частей: $(sed -n 2p <<<"$python_says")" = "$("$bin/zelmora-cli" parts "$example" | sed -n 1p)" ] ||
+    fail "the installed module reads other parts than zelmora-cli"
+  local_root=$root/local-install
+  DESTDIR=$local_root cmake --install "$build" --prefix /usr/local --component python >/dev/null
+  local_dir=$(/usr/bin/python3 -c 'import sys; print("/usr/local/lib/python%d.%d/dist-packages" % sys.version_info[:2])')
+  /usr/bin/python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$local_dir" ||
+    fail "$local_dir is not on the system python3's path"
+  [ -f "$local_root$local_dir/zelmora/__init__.py" ] ||
+    fail "make install under /usr/local puts the module elsewhere than $local_dir"
 fi
 
 [ "$failures" -eq 0 ] || exit 1

@@ -5,39 +5,12 @@
 #include <utility>
 
 #include "actions/batch_save.h"
-#include "batch/address.h"
 #include "batch/apply/edits.h"
-#include "batch/bits_text.h"
-#include "batch/export/exported_name.h"
-#include "batch/json_writer.h"
+#include "batch/undo_list.h"
 #include "model/file_error.h"
 
 namespace zelmora {
 namespace {
-
-// The undo list: a JSON list of edits that writes every changed slot's old bits back.
-class UndoList : public ChangeListener {
- public:
-  explicit UndoList(std::ostream& out) : m_writer(out) { m_writer.beginArray(); }
-
-  void change(const BatchChange& change) override {
-    m_writer.beginObject()
-        .key("address")
-        .string(addressText(change.address))
-        .key("name")
-        .string(exportedName(change.nameBytes))
-        .key("slot")
-        .number(change.slot)
-        .key("bits")
-        .string(bitsText(change.oldValue))
-        .endObject();
-  }
-
-  void finish() { m_writer.endArray().finish(); }
-
- private:
-  JsonWriter m_writer;
-};
 
 // Tells each change to the front end and to the undo list, when there is one.
 class ChangeFanOut : public ChangeListener {

@@ -14,6 +14,7 @@
 #include "batch/export/exported_name.h"
 #include "batch/export/table_format.h"
 #include "batch/input_error.h"
+#include "batch/slot_write.h"
 #include "model/cache_error.h"
 #include "model/display_name.h"
 #include "model/format.h"
@@ -492,21 +493,8 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
 
 bool EditResolver::writableOffset(const RowRecord& record, int slot, std::int32_t& offset,
                                   std::string& problem) const {
-  if (!isSavedSlot(record.kind(), slot)) {
-    problem = unsavedSlotMessage(record.kind(), slot);
-    return false;
-  }
-  try {
-    offset = slotOffset(record.entry->valueOffset, slot);
-  } catch (const CacheError& error) {
-    problem = slotText(record.kind(), slot) + ": " + error.what();
-    return false;
-  }
-  if (std::int64_t{offset} + format::kValueSize > m_fileLength) {
-    problem = " лежит за концом файла (смещение " + std::to_string(offset) + ")";
-    return false;
-  }
-  return true;
+  return writableSlotOffset(record.kind(), record.entry->valueOffset, slot, m_fileLength, offset,
+                            problem);
 }
 
 void EditResolver::problem(const char* whereWord, std::int64_t whereNumber,

@@ -1,0 +1,236 @@
+// A file's objects as columns and their save back: the rows as the file holds them, a part that
+// does not list left out and named, and a save that writes exactly the changed slots, all or
+// nothing, with its conflicts, refusals, dry run and undo list.
+#include "batch/object_table.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actions/slot_save.h"
+#include "batch/table_save.h"
+#include "model/format.h"
+#include "tests/support/cache_builder.h"
+#include "tests/support/temp_file.h"
+
+namespace zelmora::test {
+namespace {
+
+constexpr std::size_t kSlots = format::kObjectValueCount;
+
+class MemoryUndo : public UndoOutput {
+ public:
+  std::ostream& stream() override { return text; }
+  void finish() override { finished = true; }
+  void discard() override { discarded = true; }
+
+  std::ostringstream text;
+  bool finished = false;
+  bool discarded = false;
+};
+
+class NoNotes : public ApplyListener {
+ public:
+  void change(const BatchChange&) override {}
+  void notApplied(const std::string&) override {}
+};
+
+// Three parts of two objects; object 1 of part 0 holds a NaN with a payload and -0.
+struct Files {
+  TempDir folder;
+  CacheBuilder builder;
+  std::string bytes;
+  std::string path;
+
+  Files() {
+    builder.parts(3, 2);
+    PartSpec part = builder.specs()[0];
+    part.objects[1].values[3] = std::bit_cast<float>(0x7fc01234u);
+    part.objects[1].values[4] = -0.0f;
+    CacheBuilder edited;
+    edited.part(part).part(builder.specs()[1]).part(builder.specs()[2]);
+    builder = edited;
+    bytes = builder.bytes();
+    path = folder.write("cache.bin", bytes);
+  }
+  void writeFloat(std::int32_t offset, float value) const {
+    std::string changed = readWholeFile(path);
+    changed.replace(static_cast<std::size_t>(offset), 4, floatBytes(value));
+    static_cast<void>(folder.write("cache.bin", changed));
+  }
+};
+
+struct Read {
+  OpenedFile opened;
+  ObjectTable table;
+};
+
+Read readAll(const std::string& path) {
+  Read read{openFile(path), {}};
+  read.table = readObjectTable(path, read.opened, FileSystem::system());
+  return read;
+}
+
+std::int64_t save(const std::string& path, Read& read, const ApplyOptions& options = {}) {
+  return saveObjectTable(path, read.opened, FileSystem::system(), read.table.origin,
+                         read.table.rows.values, options, nullptr);
+}
+
+float& cell(Read& read, std::size_t row, std::size_t slot) {
+  return read.table.rows.values[row * kSlots + slot];
+}
+
+TEST(ObjectTable, HoldsEveryObjectAsTheFileHoldsIt) {
+  const Files f;
+  const Read read = readAll(f.path);
+  const ObjectRows& rows = read.table.rows;
+  ASSERT_EQ(rows.part, (std::vector<std::int32_t>{0, 0, 1, 1, 2, 2}));
+  EXPECT_EQ(rows.index, (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1}));
+  std::vector<std::string> names;
+  rows.names.forEach([&](std::string_view name) { names.emplace_back(name); });
+  ASSERT_EQ(names.size(), 6u);
+  for (std::size_t r = 0; r < names.size(); ++r) {
+    const ObjectSpec& object = f.builder.specs()[static_cast<std::size_t>(rows.part[r])]
+                                   .objects[static_cast<std::size_t>(rows.index[r])];
+    EXPECT_EQ(names[r], object.name);
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(rows.values[r * kSlots + slot]),
+                std::bit_cast<std::uint32_t>(object.values[slot]))
+          << "row " << r << " slot " << slot;
+    }
+  }
+  EXPECT_TRUE(read.table.unread.empty());
+
+  const ObjectTable one = readObjectTable(f.path, read.opened, FileSystem::system(), 1);
+  EXPECT_EQ(one.rows.part, (std::vector<std::int32_t>{1, 1}));
+  EXPECT_EQ(one.origin.parts.size(), 1u);
+}
+
+TEST(ObjectTable, APartThatDoesNotListIsNamedAndTheOthersRead) {
+  CacheBuilder builder;
+  builder.parts(3, 2);
+  PartSpec broken = builder.specs()[1];
+  broken.objects[0].nameLength = -5;
+  CacheBuilder damaged;
+  damaged.part(builder.specs()[0]).part(broken).part(builder.specs()[2]);
+  const TempDir folder;
+  const std::string path = folder.write("cache.bin", damaged.bytes());
+  const Read read = readAll(path);
+  EXPECT_EQ(read.table.rows.part, (std::vector<std::int32_t>{0, 0, 2, 2}));
+  ASSERT_EQ(read.table.unread.size(), 1u);
+  EXPECT_EQ(read.table.unread[0].k, 1);
+  EXPECT_EQ(read.table.unread[0].error.kind(), CacheErrorKind::NegativeNameLength);
+}
+
+TEST(TableSave, WritesOnlyTheSlotsWhoseBitsChanged) {
+  const Files f;
+  Read read = readAll(f.path);
+  // Same value, other bits: -0 for 0 is written; a NaN left alone is not.
+  cell(read, 2, 1) += 10;
+  cell(read, 4, 2) = -0.0f;
+  MemoryUndo dryUndo;
+  EXPECT_EQ(save(f.path, read, {.dryRun = true, .undo = &dryUndo}), 2);
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  EXPECT_TRUE(dryUndo.text.str().empty());
+
+  MemoryUndo undo;
+  EXPECT_EQ(save(f.path, read, {.undo = &undo}), 2);
+  std::string expected = f.bytes;
+  expected.replace(static_cast<std::size_t>(f.builder.objectValueOffset(1, 0) + 4), 4,
+                   floatBytes(f.builder.specs()[1].objects[0].values[1] + 10));
+  expected.replace(static_cast<std::size_t>(f.builder.objectValueOffset(2, 0) + 8), 4,
+                   floatBytes(-0.0f));
+  EXPECT_EQ(readWholeFile(f.path), expected);
+  EXPECT_TRUE(undo.finished);
+  // What was saved is the table's origin now: saving again writes nothing.
+  EXPECT_EQ(save(f.path, read), 0);
+
+  std::istringstream undoList(undo.text.str());
+  NoNotes notes;
+  EXPECT_EQ(ApplyBatch(f.path, FileSystem::system()).run(undoList, {}, notes), 2);
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+}
+
+TEST(TableSave, ARowChangedInTheFileAndInTheTableIsAConflict) {
+  const Files f;
+  Read read = readAll(f.path);
+  cell(read, 3, 0) = 1.0f;
+  f.writeFloat(f.builder.objectValueOffset(1, 1) + 8, 99.0f);
+  const std::string changedByOther = readWholeFile(f.path);
+  MemoryUndo undo;
+  EXPECT_THROW(static_cast<void>(save(f.path, read, {.undo = &undo})), RecordChanged);
+  EXPECT_TRUE(undo.discarded);
+  EXPECT_EQ(readWholeFile(f.path), changedByOther);
+}
+
+TEST(TableSave, ARowChangedInTheFileAloneStaysAsTheFileHoldsIt) {
+  const Files f;
+  Read read = readAll(f.path);
+  cell(read, 0, 0) = 5.0f;
+  f.writeFloat(f.builder.objectValueOffset(1, 1) + 8, 99.0f);
+  EXPECT_EQ(save(f.path, read), 1);
+  const ObjectTable after = readAll(f.path).table;
+  EXPECT_EQ(after.rows.values[0], 5.0f);
+  EXPECT_EQ(after.rows.values[3 * kSlots + 2], 99.0f);
+}
+
+TEST(TableSave, ObjectsMovedInTheFileAreAConflict) {
+  const Files f;
+  Read read = readAll(f.path);
+  cell(read, 1, 0) = 5.0f;
+  CacheBuilder renamed;
+  PartSpec part = f.builder.specs()[0];
+  part.objects[0].name = "moved";
+  renamed.part(part).part(f.builder.specs()[1]).part(f.builder.specs()[2]);
+  static_cast<void>(f.folder.write("cache.bin", renamed.bytes()));
+  EXPECT_THROW(static_cast<void>(save(f.path, read)), RecordChanged);
+  EXPECT_EQ(readWholeFile(f.path), renamed.bytes());
+}
+
+TEST(TableSave, ASlotNoSaveWritesRefusesTheWholeBatch) {
+  const Files f;
+  Read read = readAll(f.path);
+  cell(read, 0, 0) = 5.0f;
+  cell(read, 5, format::kSeparatorSlot) = 1.0f;
+  MemoryUndo undo;
+  try {
+    static_cast<void>(save(f.path, read, {.undo = &undo}));
+    FAIL() << "the batch was saved";
+  } catch (const BatchRejected& rejected) {
+    std::vector<std::string> lines;
+    rejected.forEachProblem([&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("2/1: слот 10 (separator)", 0), 0u) << lines[0];
+  }
+  EXPECT_TRUE(undo.discarded);
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+}
+
+TEST(TableSave, ASlotPastTheEndOfACutFileIsRefused) {
+  CacheBuilder builder;
+  builder.parts(1, 1);
+  const TempDir folder;
+  const std::string bytes = builder.bytesCutAt(builder.bytes().size() - 8);
+  const std::string path = folder.write("cache.bin", bytes);
+  Read read = readAll(path);
+  ASSERT_EQ(read.table.rows.part.size(), 1u);
+  cell(read, 0, 13) = 1.0f;
+  try {
+    static_cast<void>(save(path, read));
+    FAIL() << "the batch was saved";
+  } catch (const BatchRejected& rejected) {
+    std::vector<std::string> lines;
+    rejected.forEachProblem([&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("лежит за концом файла"), std::string::npos) << lines[0];
+  }
+  EXPECT_EQ(readWholeFile(path), bytes);
+}
+
+}  // namespace
+}  // namespace zelmora::test
