@@ -113,6 +113,9 @@ for page in "$man_page" "$window_man_page"; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man warns about $name: $warnings"
   fi
+  # A control character in the source (an escape typed as a form feed) prints as garbage.
+  control=$(LC_ALL=C grep -n $'[\x01-\x08\x0b-\x1f\x7f]' <<<"$source" || true)
+  [ -z "$control" ] || fail "$name holds control characters: $(cat -v <<<"$control")"
   for section in NAME SYNOPSIS DESCRIPTION FILES; do
     grep -qx "\.SH \"\?$section\"\?" <<<"$source" || fail "$name has no $section section"
   done
