@@ -124,6 +124,10 @@ cli_page=$(zcat "$man_page")
 for section in COMMANDS JSON "EXIT STATUS"; do
   grep -qx "\.SH \"\?$section\"\?" <<<"$cli_page" || fail "zelmora-cli.1 has no $section section"
 done
+# One kind of quotes, «», and the window as the user sees it, never its controls' inner names.
+for word in '\(lq' '\(rq' '\(oq' '\(cq' kX kY kZ pog List1 List2; do
+  ! grep -qF -- "$word" <<<"$cli_page" || fail "zelmora-cli.1 says $word"
+done
 
 # The editor answers --help and --version without a window, even without a display, in the CLI's
 # version, and refuses what it does not know.

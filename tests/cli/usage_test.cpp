@@ -20,6 +20,8 @@ const std::vector<std::string> kForeignWords = {"Could not convert",
                                                 "REQUIRED",
                                                 "kX",
                                                 "pog",
+                                                "“",
+                                                "”",
                                                 "Run with",
                                                 "Usage",
                                                 "OPTIONS"};
