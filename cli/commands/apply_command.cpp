@@ -63,9 +63,9 @@ class DryRunList : public ChangeListener {
       m_writer.endObject();
       return;
     }
-    m_stream << address << '\t' << name << '\t' << change.slot << " ("
-             << slotName(blockKind(change.address), change.slot) << ")\t"
-             << formatValue(change.oldValue) << '\t' << formatValue(change.newValue) << '\n';
+    m_stream << address << '\t' << name << '\t' << slotText(blockKind(change.address), change.slot)
+             << '\t' << formatValue(change.oldValue) << '\t' << formatValue(change.newValue)
+             << '\n';
   }
 
   void print(std::ostream& out) {

@@ -11,7 +11,6 @@
 #include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/usage_error.h"
-#include "text/slot_captions.h"
 #include "text/slot_names.h"
 #include "text/value_text.h"
 
@@ -36,8 +35,9 @@ void checkSlot(ValueBlockKind kind, int slot) {
 
 void run(const Arguments& arguments, const CommandContext& context) {
   const Address address = parseAddress(arguments.address, "АДРЕС");
-  const int slot = parseIndex(arguments.slot, "СЛОТ");
-  checkSlot(blockKind(address), slot);
+  const ValueBlockKind kind = blockKind(address);
+  const int slot = parseSlot(kind, arguments.slot, "СЛОТ");
+  checkSlot(kind, slot);
   const std::optional<float> value = parseEitherDecimal(arguments.text);
   if (!value) {
     throw UsageError("«" + arguments.text + "» не является значением: ожидается число вида 12,5");
@@ -64,15 +64,15 @@ void run(const Arguments& arguments, const CommandContext& context) {
     if (address.object) {
       context.out << ", объект " << *address.object;
     }
-    context.out << ", слот " << slot << " (" << slotCaption(blockKind(address), slot)
-                << "): записано " << formatValue(*value) << " (" << bitsText(*value)
-                << ") по смещению " << offset << '\n';
+    context.out << ", " << slotText(kind, slot) << ": записано " << formatValue(*value) << " ("
+                << bitsText(*value) << ") по смещению " << offset << '\n';
     return;
   }
   JsonWriter json(context.out);
   json.beginObject();
   writeAddressFields(json, address);
-  json.key("slot").number(slot).key("offset").number(offset);
+  json.key("slot").number(slot).key("column").string(slotName(kind, slot));
+  json.key("offset").number(offset);
   writeValueFields(json, *value);
   json.endObject().finish();
 }
@@ -81,7 +81,10 @@ void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
   addArgument(command, "АДРЕС", arguments.address,
               "часть P или объект P/J (объект J части P), например 3 или 3/5");
-  addArgument(command, "СЛОТ", arguments.slot, "слот: части 0..18, объекта 0..13 кроме 10");
+  addArgument(command, "СЛОТ", arguments.slot,
+              "номер слота или имя его столбца в export: у части 0..18 или v1..v19, у объекта "
+              "0..13 или x, y, z, rot0..rot3, size0..size2, size2_0..size2_2; слот 10 "
+              "(separator) не записывается");
   addArgument(command, "ТЕКСТ", arguments.text, "новое значение, например 12,5, -0.25 или -Inf");
 }
 

@@ -74,7 +74,7 @@ TEST(Help, ListsTheCommandsWithAlignedDescriptions) {
   // The argument rows of a command: every description starts in the same column, counted in
   // characters, though the names are Cyrillic.
   const CliResult set = runCli({"set", "--help"});
-  for (const char* row : {"  ФАЙЛ                  файл", "  СЛОТ                  слот",
+  for (const char* row : {"  ФАЙЛ                  файл", "  СЛОТ                  номер",
                           "  --json                вывод"}) {
     EXPECT_NE(set.out.find(row), std::string::npos) << row << " in\n" << set.out;
   }
