@@ -59,9 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"objects", "objects", "objects [ПАРАМЕТРЫ] ФАЙЛ ЧАСТЬ"},
                       HelpCase{"values", "values", "values [ПАРАМЕТРЫ] ФАЙЛ АДРЕС"},
                       HelpCase{"find", "find", "find [ПАРАМЕТРЫ] ФАЙЛ X Y Z ПОГРЕШНОСТЬ"},
-                      HelpCase{"set", "set", "set [ПАРАМЕТРЫ] ФАЙЛ АДРЕС СЛОТ ТЕКСТ"},
+                      HelpCase{"set", "set", "set [ПАРАМЕТРЫ] ФАЙЛ АДРЕС СЛОТ [ТЕКСТ]"},
                       HelpCase{"dump", "dump", "dump [ПАРАМЕТРЫ] ФАЙЛ"},
-                      HelpCase{"map", "map", "map [ПАРАМЕТРЫ] ФАЙЛ"}),
+                      HelpCase{"map", "map", "map [ПАРАМЕТРЫ] ФАЙЛ"},
+                      HelpCase{"move", "move", "move [ПАРАМЕТРЫ] ФАЙЛ СДВИГ"}),
     CaseName{});
 
 TEST(Help, ListsTheCommandsWithAlignedDescriptions) {
