@@ -48,8 +48,8 @@ TableExport chosenExport(const Arguments& arguments, const CommandContext& conte
 void checkChoice(const char* option, const std::string& given, const char* first,
                  const char* second) {
   if (given != first && given != second) {
-    throw UsageError(std::string(option) + ": ожидается " + first + " или " + second +
-                     ", получено «" + given + "»");
+    throw ArgumentError(std::string(option) + ": ожидается " + first + " или " + second +
+                        ", получено «" + given + "»");
   }
 }
 

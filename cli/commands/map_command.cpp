@@ -69,8 +69,8 @@ PictureFormat formatOf(const std::string& output) {
   if (extension == ".svg") {
     return PictureFormat::Svg;
   }
-  throw UsageError("-o: имя картинки должно оканчиваться на .png или .svg, получено «" + output +
-                   "»");
+  throw ArgumentError("-o: имя картинки должно оканчиваться на .png или .svg, получено «" + output +
+                      "»");
 }
 
 QSize sizeOf(const std::string& text) {
@@ -82,12 +82,12 @@ QSize sizeOf(const std::string& text) {
                                " до " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide) +
                                ", получено «" + text + "»";
   if (!allDigits(width) || !allDigits(height) || width.size() > 5 || height.size() > 5) {
-    throw UsageError(expected);
+    throw ArgumentError(expected);
   }
   const int w = std::stoi(width);
   const int h = std::stoi(height);
   if (w < kMinWidth || h < kMinHeight || w > kMaxSide || h > kMaxSide) {
-    throw UsageError(expected);
+    throw ArgumentError(expected);
   }
   return {w, h};
 }
@@ -104,7 +104,7 @@ SearchBounds markOf(const std::string& text) {
   }
   if (fields.size() != 4 || std::any_of(fields.begin(), fields.end(),
                                         [](const std::string& field) { return field.empty(); })) {
-    throw UsageError(
+    throw ArgumentError(
         "--mark: ожидается X,Y,Z,ПОГРЕШНОСТЬ — четыре непустых числа через запятую, с "
         "десятичной точкой, получено «" +
         text + "»");
@@ -112,8 +112,8 @@ SearchBounds markOf(const std::string& text) {
   const std::variant<SearchBounds, Axis> bounds =
       searchBounds({.x = fields[0], .y = fields[1], .z = fields[2], .tolerance = fields[3]});
   if (const Axis* axis = std::get_if<Axis>(&bounds)) {
-    throw UsageError("--mark: граница поиска по оси " + std::string(axisName(*axis)) +
-                     " вне диапазона float32");
+    throw ArgumentError("--mark: граница поиска по оси " + std::string(axisName(*axis)) +
+                        " вне диапазона float32");
   }
   return std::get<SearchBounds>(bounds);
 }
@@ -121,10 +121,10 @@ SearchBounds markOf(const std::string& text) {
 Request checked(const Arguments& arguments) {
   const std::optional<Plane> plane = parsePlane(arguments.plane);
   if (!plane) {
-    throw UsageError("--plane: ожидается xz, xy или zy, получено «" + arguments.plane + "»");
+    throw ArgumentError("--plane: ожидается xz, xy или zy, получено «" + arguments.plane + "»");
   }
   if (!arguments.output) {
-    throw UsageError("-o: не указано, куда писать картинку: -o OUT.png или -o OUT.svg");
+    throw ArgumentError("-o: не указано, куда писать картинку: -o OUT.png или -o OUT.svg");
   }
   Request request{
       .format = formatOf(*arguments.output), .plane = *plane, .size = sizeOf(arguments.size)};

@@ -46,7 +46,7 @@ std::array<float, 3> shiftOf(const std::string& text) {
     shift[axis] = *value;
   }
   if (fields.size() != shift.size()) {
-    throw UsageError(
+    throw ArgumentError(
         "СДВИГ: ожидается DX,DY,DZ — три числа через запятую, с десятичной точкой, "
         "например 10,0,-2.5; получено «" +
         text + "»");

@@ -29,26 +29,27 @@ struct Arguments {
 
 void checkSlot(ValueBlockKind kind, int slot) {
   if (slot < 0 || slot >= slotCount(kind)) {
-    throw UsageError(missingSlotMessage(kind, slot));
+    throw ArgumentError(missingSlotMessage(kind, slot));
   }
   if (!isSavedSlot(kind, slot)) {
-    throw UsageError(unsavedSlotMessage(kind, slot));
+    throw ArgumentError(unsavedSlotMessage(kind, slot));
   }
 }
 
 // The number ТЕКСТ or --add gives, whichever of the two is there.
 float givenNumber(const Arguments& arguments) {
   if (arguments.text && arguments.add) {
-    throw UsageError("ТЕКСТ и --add вместе не задаются: новое значение или прибавка, одно из двух");
+    throw ArgumentError(
+        "ТЕКСТ и --add вместе не задаются: новое значение или прибавка, одно из двух");
   }
   if (!arguments.text && !arguments.add) {
-    throw UsageError("не хватает аргумента ТЕКСТ (или --add ЧИСЛО)");
+    throw ArgumentError("не хватает аргумента ТЕКСТ (или --add ЧИСЛО)");
   }
   const std::string& text = arguments.text ? *arguments.text : *arguments.add;
   const std::optional<float> value = parseEitherDecimal(text);
   if (!value) {
-    throw UsageError((arguments.add ? "--add: «" : "«") + text +
-                     "» не является значением: ожидается число вида 12,5");
+    throw ArgumentError((arguments.add ? "--add: «" : "«") + text +
+                        "» не является значением: ожидается число вида 12,5");
   }
   return *value;
 }
