@@ -24,11 +24,13 @@ man_page=$share/man/man1/zelmora-cli.1.gz
 window_man_page=$share/man/man1/zelmora.1.gz
 scalable_icon=$share/icons/hicolor/scalable/apps/zelmora.svg
 mime_package=$share/mime/packages/zelmora.xml
+completion=$share/bash-completion/completions/zelmora-cli
 
 for program in zelmora zelmora-cli; do
   [ -f "$bin/$program" ] && [ -x "$bin/$program" ] || fail "usr/bin/$program is no executable file"
 done
-for file in "$desktop" "$man_page" "$window_man_page" "$scalable_icon" "$mime_package"; do
+for file in "$desktop" "$man_page" "$window_man_page" "$scalable_icon" "$mime_package" \
+  "$completion"; do
   [ -f "$file" ] || fail "${file#"$root"/} is missing"
 done
 
@@ -38,7 +40,7 @@ while IFS= read -r file; do
     usr/bin/* | usr/share/applications/*.desktop | usr/share/icons/hicolor/*/apps/*.png) ;;
     usr/share/icons/hicolor/scalable/apps/*.svg) ;;
     usr/share/man/man1/*.1.gz | usr/share/doc/zelmora/* | usr/share/lintian/overrides/zelmora) ;;
-    usr/share/mime/packages/zelmora.xml) ;;
+    usr/share/mime/packages/zelmora.xml | usr/share/bash-completion/completions/zelmora-cli) ;;
     *) fail "installed outside the usual places: ${file#"$root"/}" ;;
   esac
 done < <(find "$root" \( -type f -o -type l \))
@@ -80,6 +82,12 @@ if [ -f "$desktop" ]; then
     [ "$status" -eq 124 ] ||
       fail "Exec=$exec_line ${file:+with $file }ended with status $status before the timeout"
   done
+fi
+
+# The installed completion registers itself for zelmora-cli in a plain bash.
+if [ -f "$completion" ]; then
+  bash -c 'source "$1" && complete -p zelmora-cli' _ "$completion" >/dev/null ||
+    fail "the installed completion does not register itself for zelmora-cli"
 fi
 
 # Files named cache.bin get the package's type, and the menu entry opens that type; checked on
