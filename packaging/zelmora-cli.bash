@@ -6,7 +6,7 @@ _zelmora_cli_options() {
   case $1 in
     parts | objects | values | find | dump) echo "--json" ;;
     set) echo "--json --add" ;;
-    map) echo "--json -o --output --plane --part --mark --size" ;;
+    map) echo "--json -o --output --plane --part --mark --area --size" ;;
     diff) echo "--json --tolerance" ;;
     export) echo "--json --table --format -o --ru" ;;
     apply) echo "--json --dry-run --undo" ;;
@@ -64,7 +64,7 @@ _zelmora_cli() {
       mapfile -t COMPREPLY < <(compgen -W "xz xy zy" -- "$cur")
       return 0
       ;;
-    --part | --mark | --size | --tolerance | --add)
+    --part | --mark | --area | --size | --tolerance | --add)
       # A number or numbers, which no list holds.
       return 0
       ;;

@@ -30,8 +30,9 @@ std::span<const Command> commands() {
       {"map",
        "картинка расположения объектов: точка на каждый объект по X, Y, Z, цвет по части; PNG "
        "или SVG по имени файла -o",
-       "zelmora-cli map cache.bin -o map.png\nzelmora-cli map cache.bin -o map.svg --part 1 --mark "
-       "120,0,-340.5,1",
+       "zelmora-cli map cache.bin -o map.png --part 1\nzelmora-cli map cache.bin -o near.svg "
+       "--area "
+       "100,-360,150,-320 --mark 120,0,-340.5,1",
        kMapSetup},
       {"diff",
        "различия двух версий файла по записям: части и объекты сопоставлены по именам; код "
