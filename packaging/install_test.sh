@@ -152,6 +152,20 @@ if [ -x "$window" ]; then
   [ "$status" -eq 2 ] || fail "zelmora --no-such-option ended with status $status, not 2"
 fi
 
+# The documents of the file and the batch (and of the Python module, once there is one) and the
+# sample file, as the source holds them.
+doc=$share/doc/zelmora
+docs=$(dirname "$example")/../docs
+for document in format batch python; do
+  source_document=$docs/$document.md
+  [ -f "$source_document" ] || [ "$document" = python ] || fail "the source has no docs/$document.md"
+  [ -f "$source_document" ] || continue
+  cmp -s "$source_document" "$doc/$document.md" ||
+    fail "usr/share/doc/zelmora/$document.md is not docs/$document.md"
+done
+cmp -s "$example" "$doc/examples/cache.bin" ||
+  fail "usr/share/doc/zelmora/examples/cache.bin is not examples/cache.bin"
+
 cli=$bin/zelmora-cli
 if [ -x "$cli" ]; then
   help=$("$cli" --help) || fail "installed zelmora-cli --help failed"
@@ -167,7 +181,7 @@ if [ -x "$cli" ]; then
       fail "the man page gives no example of $command_name"
   done
 
-  parts=$("$cli" parts "$example") || fail "installed zelmora-cli parts failed"
+  parts=$("$cli" parts "$doc/examples/cache.bin") || fail "installed zelmora-cli parts failed"
   grep -q '^Частей: [1-9]' <<<"$parts" || fail "zelmora-cli parts lists no parts: $parts"
   [ "$parts" = "$("$build/bin/zelmora-cli" parts "$example")" ] ||
     fail "installed zelmora-cli parts differs from the built program's"
