@@ -4,11 +4,12 @@
 
 _zelmora_cli_options() {
   case $1 in
-    parts | objects | values | find | dump) echo "--json" ;;
+    parts | objects | values | dump) echo "--json" ;;
+    find) echo "--json --part" ;;
     set) echo "--json --add" ;;
     map) echo "--json -o --output --plane --part --mark --area --size" ;;
     diff) echo "--json --tolerance" ;;
-    export) echo "--json --table --format -o --ru" ;;
+    export) echo "--json --table --format -o --part --ru" ;;
     apply) echo "--json --dry-run --undo" ;;
     move) echo "--json --part --dry-run --undo" ;;
   esac
