@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "batch/input_error.h"
+#include "text/slot_names.h"
 
 namespace zelmora {
 namespace {
@@ -33,6 +34,21 @@ std::int32_t parseIndex(std::string_view text, std::string_view argumentName) {
                      std::to_string(std::numeric_limits<std::int32_t>::max()));
   }
   return index;
+}
+
+int parseSlot(ValueBlockKind kind, std::string_view text, std::string_view argumentName) {
+  if (const std::optional<int> named = slotNamed(kind, text)) {
+    return *named;
+  }
+  if (!isDecimal(text)) {
+    const bool part = kind == ValueBlockKind::Part;
+    throw InputError(std::string(argumentName) + ": " + inQuotes(text) +
+                     " не слот; слот пишется номером или именем столбца export: " +
+                     (part ? "у части 0..18 или v1..v19"
+                           : "у объекта 0..13 или x, y, z, rot0 … "
+                             "size2_2"));
+  }
+  return parseIndex(text, argumentName);
 }
 
 Address parseAddress(std::string_view text, std::string_view argumentName) {

@@ -21,6 +21,12 @@ struct Address {
 // beyond 2^31 - 1.
 [[nodiscard]] std::int32_t parseIndex(std::string_view text, std::string_view argumentName);
 
+// The slot a text names in a block of kind: its number, as parseIndex reads it, or its column
+// name as export writes it ("y", "v5", "size2_1"). A number past the block's slots is returned
+// as it is, for the caller to refuse. Throws InputError naming argumentName for another text.
+[[nodiscard]] int parseSlot(ValueBlockKind kind, std::string_view text,
+                            std::string_view argumentName);
+
 // "P" or "P/J", each index as parseIndex reads it; InputError naming argumentName otherwise.
 [[nodiscard]] Address parseAddress(std::string_view text, std::string_view argumentName);
 

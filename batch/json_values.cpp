@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "model/display_name.h"
+#include "text/slot_names.h"
 
 namespace zelmora {
 namespace {
@@ -32,10 +33,11 @@ void writeEntry(JsonWriter& json, const PartTable& table, const ObjectCounts& co
 
 }  // namespace
 
-void writeValues(JsonWriter& json, std::span<const float> values) {
+void writeValues(JsonWriter& json, ValueBlockKind kind, std::span<const float> values) {
   json.beginArray();
   for (std::size_t i = 0; i < values.size(); ++i) {
-    writeSlotValue(json, static_cast<int>(i), values[i]);
+    const int slot = static_cast<int>(i);
+    writeSlotValue(json, slot, slotName(kind, slot), values[i]);
   }
   json.endArray();
 }

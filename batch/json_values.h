@@ -12,8 +12,9 @@
 
 namespace zelmora {
 
-// [{"slot": i, "bits", "text", "value"}, ...], slot i being the index of the value.
-void writeValues(JsonWriter& json, std::span<const float> values);
+// [{"slot": i, "column", "bits", "text", "value"}, ...] for a block of kind, slot i being the
+// index of the value and column its name in the export.
+void writeValues(JsonWriter& json, ValueBlockKind kind, std::span<const float> values);
 
 // The members "partCount" and "entries" of the part table, written into the object that is
 // open: [{"index", "offset", "size", "nameLength", "name", "valueOffset", "objectCount", "end"},

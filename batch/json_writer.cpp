@@ -77,7 +77,9 @@ ValueTexts valueTexts(float value) {
 // The value object, with the slot member first when there is one. Hex digits and value texts
 // need no escaping, so it is written as it stands, built on the stack: a large document has
 // millions of them.
-void writeValueObject(JsonWriter& json, std::optional<int> slot, float value) {
+// A slot's column name is one of the export's short words, so the object stays within the array.
+void writeValueObject(JsonWriter& json, std::optional<int> slot, std::string_view column,
+                      float value) {
   const ValueTexts texts = valueTexts(value);
   std::array<char, 128> object{};
   std::size_t used = 0;
@@ -97,6 +99,10 @@ void writeValueObject(JsonWriter& json, std::optional<int> slot, float value) {
         std::to_chars(object.data() + used, object.data() + object.size(), *slot).ptr -
         object.data());
     put(",");
+    putKey("column");
+    put("\"");
+    put(column);
+    put("\",");
   }
   putKey(edit_format::kBits);
   put("\"");
@@ -250,11 +256,11 @@ void writeValueFields(JsonWriter& json, float value) {
 }
 
 void writeValue(JsonWriter& json, float value) {
-  writeValueObject(json, std::nullopt, value);
+  writeValueObject(json, std::nullopt, {}, value);
 }
 
-void writeSlotValue(JsonWriter& json, int slot, float value) {
-  writeValueObject(json, slot, value);
+void writeSlotValue(JsonWriter& json, int slot, std::string_view column, float value) {
+  writeValueObject(json, slot, column, value);
 }
 
 }  // namespace zelmora

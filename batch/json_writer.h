@@ -93,8 +93,8 @@ void writeValueFields(JsonWriter& json, float value);
 // {"bits", "text", "value"} as the next value, the members as writeValueFields writes them.
 void writeValue(JsonWriter& json, float value);
 
-// {"slot": slot, "bits", "text", "value"} as the next value, the members as writeValueFields
-// writes them.
-void writeSlotValue(JsonWriter& json, int slot, float value);
+// {"slot": slot, "column": column, "bits", "text", "value"} as the next value, the last three
+// as writeValueFields writes them; column is a slot's name (text/slot_names.h), a short word.
+void writeSlotValue(JsonWriter& json, int slot, std::string_view column, float value);
 
 }  // namespace zelmora

@@ -13,6 +13,7 @@
 #include "cli/help_formatter.h"
 #include "cli/reported_error.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_width.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
 #include "model/file_error.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int kExitUsage = 2;
 
 void useRussianLabels(CLI::App& app) {
-  app.formatter(std::make_shared<HelpFormatter>());
+  app.formatter(std::make_shared<HelpFormatter>(terminalWidth()));
   app.option_defaults()->group("Параметры");
   app.set_help_flag("-h,--help", kHelpDescription);
   app.set_version_flag("--version", kVersionText, "показать версию и выйти");
@@ -39,18 +40,25 @@ void useRussianLabels(CLI::App& app) {
 
 void addCommands(CLI::App& app, Invocation& invocation) {
   for (const Command& command : commands()) {
-    command.setUp(*addCommand(app, invocation, command.name, command.description), invocation);
+    command.setUp(*addCommand(app, invocation, command), invocation);
   }
+}
+
+// Where the help of the command the words name is, or the tool's when they name none.
+std::string helpPointer(const CLI::App& app, std::string_view command) {
+  const bool known = !command.empty() && isCommand(app, command);
+  return "Справка: zelmora-cli " + (known ? std::string(command) + " " : std::string()) +
+         "--help\n";
 }
 
 // Reads the command line into invocation; the exit status when there is nothing to run.
 std::optional<int> parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
                          std::ostream& err) {
+  const std::span<const char* const> words(argv, static_cast<std::size_t>(argc));
   try {
-    const std::vector<std::string> words =
-        arrangeCommandLine(app, std::span(argv, static_cast<std::size_t>(argc)));
+    const std::vector<std::string> arrangedWords = arrangeCommandLine(app, words);
     std::vector<const char*> arranged;
-    for (const std::string& word : words) {
+    for (const std::string& word : arrangedWords) {
       arranged.push_back(word.c_str());
     }
     app.parse(static_cast<int>(arranged.size()), arranged.data());
@@ -67,7 +75,7 @@ std::optional<int> parse(CLI::App& app, int argc, const char* const* argv, std::
   } catch (const InputError& error) {
     err << "zelmora-cli: " << error.what() << '\n';
   }
-  err << "Справка: zelmora-cli --help\n";
+  err << helpPointer(app, commandWord(app, words));
   return kExitUsage;
 }
 
@@ -83,11 +91,15 @@ void printError(const Invocation& invocation, std::ostream& out, std::ostream& e
   json.endObject().finish();
 }
 
-int run(const Invocation& invocation, std::ostream& out, std::ostream& err, FileSystem& files) {
+int run(const CLI::App& app, const Invocation& invocation, std::ostream& out, std::ostream& err,
+        FileSystem& files) {
   try {
     invocation.run(CommandContext{out, err, files, invocation.json});
     out.flush();
     return invocation.doneStatus;
+  } catch (const ArgumentError& error) {
+    err << "zelmora-cli: " << error.what() << '\n' << helpPointer(app, invocation.command);
+    return kExitUsage;
   } catch (const UsageError& error) {
     // A refusal may have written its report, as apply's with --json.
     out.flush();
@@ -122,9 +134,10 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   app.footer(
       "Коды выхода: 0 успех; 1 ошибка файла, файл изменён другой программой или не удалась "
       "запись в stdout (с --json объект {\"error\": {\"kind\", \"message\"}} в stdout); 2 ошибка "
-      "в командной строке или номер вне диапазона, у apply ещё и отклонённый пакет правок. У diff "
+      "в командной строке, номер вне диапазона или отклонённый пакет правок apply. У diff "
       "свои коды, как у diff и cmp: 0 различий нет, 1 есть различия, 2 ошибка (файл не "
-      "открывается, неверная командная строка, не удалась запись в stdout).");
+      "открывается, неверная командная строка, не удалась запись в stdout).\n"
+      "Справка по команде: zelmora-cli help КОМАНДА или zelmora-cli КОМАНДА --help.");
   Invocation invocation;
   addCommands(app, invocation);
 
@@ -133,7 +146,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   try {
     out.exceptions(std::ios::badbit);
     const std::optional<int> parsed = parse(app, argc, argv, out, err);
-    status = parsed ? *parsed : run(invocation, out, err, files);
+    status = parsed ? *parsed : run(app, invocation, out, err, files);
   } catch (const std::ios_base::failure&) {
     err << "zelmora-cli: " << outputFailureMessage(out) << '\n';
     status = invocation.failedStatus;

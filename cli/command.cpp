@@ -1,11 +1,21 @@
 #include "cli/command.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace zelmora::cli {
 
-CLI::App* addCommand(CLI::App& app, Invocation& invocation, const std::string& name,
-                     const std::string& description) {
-  CLI::App* command = app.add_subcommand(name, description);
+CLI::App* addCommand(CLI::App& app, Invocation& invocation, const Command& row) {
+  CLI::App* command = app.add_subcommand(row.name, row.description);
   command->group("Команды");
+  // The tool's footer, the exit codes, is said once, in the tool's own help.
+  std::string examples = "Примеры:\n";
+  for (std::string_view lines = row.examples; !lines.empty();) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    examples += "  " + std::string(lines.substr(0, end)) + "\n";
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+  }
+  command->footer(examples);
   // Made again so that it joins the group the parent gave the options of this command.
   command->set_help_flag("-h,--help", kHelpDescription);
   command->add_flag("--json", invocation.json, "вывод в JSON вместо таблицы");

@@ -1,6 +1,6 @@
 // How a command plugs into the tool. Its row in the table (cli/commands/commands.cpp) gives its
-// name and description; its file holds its Arguments, a declare(command, arguments) that adds
-// them to the subcommand with addArgument (texts, kept as typed) and CLI11's options, and a
+// name, description and examples; its file holds its Arguments, a declare(command, arguments) that
+// adds them to the subcommand with addArgument (texts, kept as typed) and CLI11's options, and a
 // run(arguments, context), and binds them with setUpCommand. The work reads the file through
 // context.files, parses part and object numbers with batch/address.h, writes its result to
 // context.out (JSON through batch/json_writer.h when context.json), and throws to fail:
@@ -35,6 +35,8 @@ struct CommandContext {
 
 struct Invocation {
   std::function<void(const CommandContext& context)> run;
+  // The command the parser chose, which an error's pointer to the help names.
+  std::string command;
   bool json = false;
   // The exit status of work that returns; work whose result is a finding (the files differ)
   // sets it.
@@ -52,6 +54,8 @@ using CommandSetup = void (*)(CLI::App& command, Invocation& invocation);
 struct Command {
   const char* name;
   const char* description;
+  // One or two command lines, one a line, each run as it stands in a folder with cache.bin.
+  const char* examples;
   CommandSetup setUp;
 };
 
@@ -64,7 +68,8 @@ template <typename Arguments, void (*declare)(CLI::App&, Arguments&), auto run,
 void setUpCommand(CLI::App& command, Invocation& invocation) {
   auto arguments = std::make_shared<Arguments>();
   declare(command, *arguments);
-  command.callback([arguments, &invocation] {
+  command.callback([arguments, &invocation, name = command.get_name()] {
+    invocation.command = name;
     invocation.failedStatus = failedStatus;
     invocation.run = [arguments, &invocation](const CommandContext& context) {
       if constexpr (std::is_void_v<decltype(run(*arguments, context))>) {
@@ -76,9 +81,9 @@ void setUpCommand(CLI::App& command, Invocation& invocation) {
   });
 }
 
-// The subcommand with its description and the --json flag every command takes.
-[[nodiscard]] CLI::App* addCommand(CLI::App& app, Invocation& invocation, const std::string& name,
-                                   const std::string& description);
+// The subcommand of a row of the table: its description, its examples under its help, and the
+// --json flag every command takes.
+[[nodiscard]] CLI::App* addCommand(CLI::App& app, Invocation& invocation, const Command& row);
 
 // A required argument, named in the help as name (a word the user knows: ФАЙЛ, ЧАСТЬ); the
 // parser keeps its text as typed. Make it optional with ->required(false).

@@ -115,6 +115,71 @@ std::string commandList(const CLI::App& app) {
   return list;
 }
 
+// Edits (a letter added, dropped, changed, or two side by side swapped) between two words.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) {
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+      if (i == 0 || j == 0) {
+        d[i][j] = i + j;
+        continue;
+      }
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The command a mistyped name most likely meant: the nearest within two edits, or the one it
+// begins; empty when none is near.
+std::string nearestCommand(const CLI::App& app, std::string_view typed) {
+  constexpr std::size_t kMostEdits = 2;
+  // Longer words are told apart by their letters; the distances past this are not needed.
+  constexpr std::size_t kLongestCompared = 32;
+  if (typed.size() > kLongestCompared) {
+    return {};
+  }
+  std::string nearest;
+  std::size_t best = kMostEdits + 1;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    const std::string& name = command->get_name();
+    const std::size_t distance =
+        typed.size() >= 2 && name.starts_with(typed) ? 1 : editDistance(typed, name);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+    }
+  }
+  return nearest;
+}
+
+[[noreturn]] void unknownCommand(const CLI::App& app, std::string_view name) {
+  const std::string nearest = nearestCommand(app, name);
+  throw UsageError("неизвестная команда " + inQuotes(name) +
+                   (nearest.empty() ? "; команды: " : "; может быть, " + nearest + "? Команды: ") +
+                   commandList(app));
+}
+
+// "help" and "help COMMAND": the tool's help and the command's, as --help gives them.
+std::vector<std::string> helpWords(const CLI::App& app, std::string program,
+                                   std::span<const char* const> rest) {
+  if (rest.empty()) {
+    return {std::move(program), "--help"};
+  }
+  if (rest.size() > 1) {
+    throw UsageError("лишний аргумент " + inQuotes(rest[1]));
+  }
+  const std::string name = rest.front();
+  if (!isCommand(app, name)) {
+    unknownCommand(app, name);
+  }
+  return {std::move(program), name, "--help"};
+}
+
 }  // namespace
 
 std::vector<std::string> arrangeCommandLine(const CLI::App& app,
@@ -131,10 +196,13 @@ std::vector<std::string> arrangeCommandLine(const CLI::App& app,
     return arranged;
   }
   const std::string_view name = rest[commandAt];
+  if (name == kHelpCommand) {
+    return helpWords(app, arranged.front(), rest.subspan(commandAt + 1));
+  }
   const auto commands = app.get_subcommands(
       [&](const CLI::App* command) { return command->check_name(std::string(name)); });
   if (commands.empty()) {
-    throw UsageError("неизвестная команда " + inQuotes(name) + "; команды: " + commandList(app));
+    unknownCommand(app, name);
   }
   const CLI::App& command = *commands.front();
   Words own;
@@ -147,6 +215,23 @@ std::vector<std::string> arrangeCommandLine(const CLI::App& app,
   arranged.emplace_back("--");
   arranged.insert(arranged.end(), own.arguments.begin(), own.arguments.end());
   return arranged;
+}
+
+bool isCommand(const CLI::App& app, std::string_view name) {
+  return !app.get_subcommands(
+                 [&](const CLI::App* command) { return command->check_name(std::string(name)); })
+              .empty();
+}
+
+std::string commandWord(const CLI::App& app, std::span<const char* const> words) {
+  const std::span<const char* const> rest = words.empty() ? words : words.subspan(1);
+  Words tool;
+  try {
+    const std::size_t commandAt = sortWords(app, rest, tool, true);
+    return commandAt < rest.size() ? rest[commandAt] : "";
+  } catch (const UsageError&) {
+    return "";
+  }
 }
 
 std::string parseErrorMessage(const CLI::ParseError& error) {

@@ -95,8 +95,8 @@ void DiffTextReport::partPair(const RecordPair& parts) {
 void DiffTextReport::changed(const RecordPair& records, const SlotChange& change) {
   heading();
   m_out << "  " << pairText(records) << ": "
-        << slotName(blockKind(records.oldRecord.address), change.slot) << " (слот " << change.slot
-        << "): " << formatValue(change.oldValue) << " → " << formatValue(change.newValue);
+        << slotText(blockKind(records.oldRecord.address), change.slot) << ": "
+        << formatValue(change.oldValue) << " → " << formatValue(change.newValue);
   if (const auto difference = numericDifference(change.oldValue, change.newValue)) {
     m_out << " (разница " << differenceText(*difference) << ')';
   }

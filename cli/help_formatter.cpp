@@ -1,18 +1,28 @@
 #include "cli/help_formatter.h"
 
 #include <algorithm>
-#include <cstddef>
+
+#include "cli/wrapped_text.h"
 
 namespace zelmora::cli {
 namespace {
 
-// Terminal columns of a UTF-8 text, counting one per code point.
-std::size_t width(const std::string& utf8) {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      utf8, [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
-}
+// A description narrower than this goes under its name rather than beside it.
+constexpr std::size_t kLeastDescription = 24;
 
 }  // namespace
+
+std::string HelpFormatter::make_description(const CLI::App* app) const {
+  return wrapParagraphs(app->get_description(), m_width);
+}
+
+std::string HelpFormatter::make_footer(const CLI::App* app) const {
+  return wrapParagraphs(app->get_footer(), m_width);
+}
+
+std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) const {
+  return wrapParagraphs(CLI::Formatter::make_usage(app, std::move(name)), m_width);
+}
 
 std::string HelpFormatter::make_option(const CLI::Option* option, bool isPositional) const {
   return row(make_option_name(option, isPositional) + make_option_opts(option),
@@ -24,19 +34,20 @@ std::string HelpFormatter::make_subcommand(const CLI::App* command) const {
 }
 
 std::string HelpFormatter::row(const std::string& name, const std::string& description) const {
-  const std::size_t column = get_column_width();
+  std::size_t column = get_column_width();
+  if (m_width < column + kLeastDescription) {
+    column = 4;
+  }
   const std::string margin(column, ' ');
   std::string text = "  " + name;
-  const std::size_t used = width(text);
+  const std::size_t used = textWidth(text);
   if (description.empty()) {
     return text + "\n";
   }
   text += used >= column ? "\n" + margin : std::string(column - used, ' ');
-  for (const char c : description) {
-    text += c;
-    if (c == '\n') {
-      text += margin;
-    }
+  const std::vector<std::string> lines = wrapLines(description, m_width - column);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += (i > 0 ? "\n" + margin : "") + lines[i];
   }
   return text + "\n";
 }

@@ -6,7 +6,7 @@
 #include "batch/bits_text.h"
 #include "cli/text_table.h"
 #include "model/display_name.h"
-#include "text/slot_captions.h"
+#include "text/slot_names.h"
 #include "text/value_text.h"
 
 namespace zelmora::cli {
@@ -34,11 +34,11 @@ void printEntries(std::ostream& out, const OpenedFile& opened) {
 }
 
 void printValues(std::ostream& out, ValueBlockKind kind, std::span<const float> values) {
-  TextTable table({{"слот"}, {"подпись", Align::Left}, {"биты"}, {"текст", Align::Left}});
+  TextTable table({{"слот"}, {"имя", Align::Left}, {"биты"}, {"текст", Align::Left}});
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int slot = static_cast<int>(i);
-    table.addRow({std::to_string(slot), slotCaption(kind, slot), bitsText(values[i]),
-                  formatValue(values[i])});
+    table.addRow(
+        {std::to_string(slot), slotName(kind, slot), bitsText(values[i]), formatValue(values[i])});
   }
   table.print(out);
 }

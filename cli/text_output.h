@@ -11,7 +11,7 @@ namespace zelmora::cli {
 
 // Every table entry, the end entry last, under a line with the number of parts.
 void printEntries(std::ostream& out, const OpenedFile& opened);
-// Slot, caption, bits and text of each value.
+// Slot number, column name (as export names it), bits and text of each value.
 void printValues(std::ostream& out, ValueBlockKind kind, std::span<const float> values);
 // Index, offset, size, name length, name and value offset of each listed object.
 void printObjects(std::ostream& out, const ObjectList& objects);

@@ -10,4 +10,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A command's argument or option that does not read as it must: told with where the command's
+// help is.
+class ArgumentError : public UsageError {
+ public:
+  using UsageError::UsageError;
+};
+
 }  // namespace zelmora::cli

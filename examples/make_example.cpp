@@ -1,12 +1,11 @@
 // Writes examples/cache.bin: a few parts with Cyrillic names, each with objects placed around
 // its own spot, for a first look at the editor.
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "examples/output_argument.h"
 #include "tests/support/cache_builder.h"
 
 namespace {
@@ -75,47 +74,15 @@ PartSpec part(const Site& site, int index) {
   return described;
 }
 
-constexpr const char* kUsage =
-    "Запуск: zelmora-example [--] ФАЙЛ\n"
-    "Записывает в ФАЙЛ пример cache.bin: пять частей с русскими именами и их объекты.\n"
-    "  -h, --help  показать эту справку и выйти\n";
-
-// The output path from the command line, or no value when the program must stop with status.
-const char* outputPath(int argc, char* argv[], int& status) {
-  const char* output = nullptr;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (options && std::strcmp(argument, "--") == 0) {
-      options = false;
-    } else if (options &&
-               (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0)) {
-      status = std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
-      return nullptr;
-    } else if (options && argument[0] == '-' && argument[1] != '\0') {
-      std::fprintf(stderr, "zelmora-example: неизвестный параметр «%s»\n%s", argument, kUsage);
-      status = 2;
-      return nullptr;
-    } else if (output != nullptr) {
-      std::fprintf(stderr, "zelmora-example: лишний аргумент «%s»\n%s", argument, kUsage);
-      status = 2;
-      return nullptr;
-    } else {
-      output = argument;
-    }
-  }
-  if (output == nullptr) {
-    std::fprintf(stderr, "zelmora-example: не задан ФАЙЛ\n%s", kUsage);
-    status = 2;
-  }
-  return output;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
   int status = 0;
-  const char* output = outputPath(argc, argv, status);
+  const char* output = zelmora::examples::outputPath(
+      argc, argv,
+      {"zelmora-example",
+       "Записывает в ФАЙЛ пример cache.bin: пять частей с русскими именами и их объекты."},
+      status);
   if (output == nullptr) {
     return status;
   }

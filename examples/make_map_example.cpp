@@ -2,12 +2,12 @@
 // every place a cluster around its own spot on a jittered grid, a river winding through.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
 
+#include "examples/output_argument.h"
 #include "tests/support/cache_builder.h"
 
 namespace {
@@ -56,11 +56,16 @@ PartSpec place(int k, std::mt19937& random) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
-    return 2;
+  int status = 0;
+  const char* output = zelmora::examples::outputPath(
+      argc, argv,
+      {"zelmora-map-example",
+       "Записывает в ФАЙЛ большой пример cache.bin для карты: 2999 частей по 1000 объектов."},
+      status);
+  if (output == nullptr) {
+    return status;
   }
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
   out << std::string(12, '\0');
   std::mt19937 random(20261224);
   // One part at a time, so that the whole file is never held.

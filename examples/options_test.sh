@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# zelmora-example's command line: --help prints the usage and writes nothing, an unknown option
-# or a wrong number of arguments is refused, and -- lets a file name start with a hyphen.
-# Usage: options_test.sh ZELMORA_EXAMPLE
+# An example generator's command line: --help prints the usage and writes nothing, an unknown
+# option or a wrong number of arguments is refused, and -- lets a file name start with a hyphen
+# (tried only with --write, for a generator whose file is small).
+# Usage: options_test.sh GENERATOR [--write]
 set -uo pipefail
 
 program=$1
+write=${2:-}
+name=$(basename "$program")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -16,8 +19,8 @@ fail() {
 
 # arguments | status | what stdout or stderr must hold
 cases=(
-  "--help|0|^Запуск: zelmora-example"
-  "-h|0|^Запуск: zelmora-example"
+  "--help|0|^Запуск: $name \\[--\\] ФАЙЛ"
+  "-h|0|^Запуск: $name"
   "--force out.bin|2|неизвестный параметр «--force»"
   "-x|2|неизвестный параметр «-x»"
   "|2|не задан ФАЙЛ"
@@ -35,12 +38,14 @@ for case in "${cases[@]}"; do
   rm -f -- ./*
 done
 
-"$program" -- -out.bin || fail "'-- -out.bin' failed"
-[ -s ./-out.bin ] || fail "'-- -out.bin' wrote no file -out.bin"
+if [ "$write" = --write ]; then
+  "$program" -- -out.bin || fail "'-- -out.bin' failed"
+  [ -s ./-out.bin ] || fail "'-- -out.bin' wrote no file -out.bin"
+fi
 
 if [ -w /dev/full ]; then
   "$program" --help >/dev/full 2>/dev/null && fail "--help into a full disk ended with status 0"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "example options test: all checks passed"
+echo "$name options test: all checks passed"

@@ -25,11 +25,13 @@ man_page=$share/man/man1/zelmora-cli.1.gz
 window_man_page=$share/man/man1/zelmora.1.gz
 scalable_icon=$share/icons/hicolor/scalable/apps/zelmora.svg
 mime_package=$share/mime/packages/zelmora.xml
+completion=$share/bash-completion/completions/zelmora-cli
 
 for program in zelmora zelmora-cli; do
   [ -f "$bin/$program" ] && [ -x "$bin/$program" ] || fail "usr/bin/$program is no executable file"
 done
-for file in "$desktop" "$man_page" "$window_man_page" "$scalable_icon" "$mime_package"; do
+for file in "$desktop" "$man_page" "$window_man_page" "$scalable_icon" "$mime_package" \
+  "$completion"; do
   [ -f "$file" ] || fail "${file#"$root"/} is missing"
 done
 
@@ -39,7 +41,7 @@ while IFS= read -r file; do
     usr/bin/* | usr/share/applications/*.desktop | usr/share/icons/hicolor/*/apps/*.png) ;;
     usr/share/icons/hicolor/scalable/apps/*.svg) ;;
     usr/share/man/man1/*.1.gz | usr/share/doc/zelmora/* | usr/share/lintian/overrides/zelmora) ;;
-    usr/share/mime/packages/zelmora.xml) ;;
+    usr/share/mime/packages/zelmora.xml | usr/share/bash-completion/completions/zelmora-cli) ;;
     usr/lib/python3/dist-packages/zelmora/* | usr/share/doc/python3-zelmora/*) ;;
     usr/share/lintian/overrides/python3-zelmora) ;;
     *) fail "installed outside the usual places: ${file#"$root"/}" ;;
@@ -85,6 +87,12 @@ if [ -f "$desktop" ]; then
   done
 fi
 
+# The installed completion registers itself for zelmora-cli in a plain bash.
+if [ -f "$completion" ]; then
+  bash -c 'source "$1" && complete -p zelmora-cli' _ "$completion" >/dev/null ||
+    fail "the installed completion does not register itself for zelmora-cli"
+fi
+
 # Files named cache.bin get the package's type, and the menu entry opens that type; checked on
 # a MIME database built from the installed package alone.
 if [ -f "$mime_package" ]; then
@@ -116,6 +124,9 @@ for page in "$man_page" "$window_man_page"; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man warns about $name: $warnings"
   fi
+  # A control character in the source (an escape typed as a form feed) prints as garbage.
+  control=$(LC_ALL=C grep -n $'[\x01-\x08\x0b-\x1f\x7f]' <<<"$source" || true)
+  [ -z "$control" ] || fail "$name holds control characters: $(cat -v <<<"$control")"
   for section in NAME SYNOPSIS DESCRIPTION FILES; do
     grep -qx "\.SH \"\?$section\"\?" <<<"$source" || fail "$name has no $section section"
   done
@@ -123,6 +134,10 @@ done
 cli_page=$(zcat "$man_page")
 for section in COMMANDS JSON "EXIT STATUS"; do
   grep -qx "\.SH \"\?$section\"\?" <<<"$cli_page" || fail "zelmora-cli.1 has no $section section"
+done
+# One kind of quotes, «», and the window as the user sees it, never its controls' inner names.
+for word in '\(lq' '\(rq' '\(oq' '\(cq' kX kY kZ pog List1 List2; do
+  ! grep -qF -- "$word" <<<"$cli_page" || fail "zelmora-cli.1 says $word"
 done
 
 # The editor answers --help and --version without a window, even without a display, in the CLI's
@@ -140,6 +155,20 @@ if [ -x "$window" ]; then
   [ "$status" -eq 2 ] || fail "zelmora --no-such-option ended with status $status, not 2"
 fi
 
+# The documents of the file and the batch (and of the Python module, once there is one) and the
+# sample file, as the source holds them.
+doc=$share/doc/zelmora
+docs=$(dirname "$example")/../docs
+for document in format batch python; do
+  source_document=$docs/$document.md
+  [ -f "$source_document" ] || [ "$document" = python ] || fail "the source has no docs/$document.md"
+  [ -f "$source_document" ] || continue
+  cmp -s "$source_document" "$doc/$document.md" ||
+    fail "usr/share/doc/zelmora/$document.md is not docs/$document.md"
+done
+cmp -s "$example" "$doc/examples/cache.bin" ||
+  fail "usr/share/doc/zelmora/examples/cache.bin is not examples/cache.bin"
+
 cli=$bin/zelmora-cli
 if [ -x "$cli" ]; then
   help=$("$cli" --help) || fail "installed zelmora-cli --help failed"
@@ -155,7 +184,7 @@ if [ -x "$cli" ]; then
       fail "the man page gives no example of $command_name"
   done
 
-  parts=$("$cli" parts "$example") || fail "installed zelmora-cli parts failed"
+  parts=$("$cli" parts "$doc/examples/cache.bin") || fail "installed zelmora-cli parts failed"
   grep -q '^Частей: [1-9]' <<<"$parts" || fail "zelmora-cli parts lists no parts: $parts"
   [ "$parts" = "$("$build/bin/zelmora-cli" parts "$example")" ] ||
     fail "installed zelmora-cli parts differs from the built program's"

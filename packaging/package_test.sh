@@ -50,7 +50,8 @@ doc=$root/usr/share/doc/zelmora
 # The file type travels with the package, so that dpkg's trigger registers it on install.
 grep -q '<glob pattern="cache.bin"/>' "$root/usr/share/mime/packages/zelmora.xml" ||
   fail "the package does not give files named cache.bin their type"
-for file in "$doc/copyright" "$doc/changelog.gz"; do
+for file in "$doc/copyright" "$doc/changelog.gz" "$doc/format.md" "$doc/batch.md" \
+  "$doc/examples/cache.bin" "$root/usr/share/bash-completion/completions/zelmora-cli"; do
   [ -f "$file" ] || fail "the package lacks ${file#"$root"/}"
 done
 if [ -f "$doc/changelog.gz" ]; then

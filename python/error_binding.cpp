@@ -121,7 +121,7 @@ void bindErrors(py::module_& module) {
   c.rejected = defineClass(
       module, "BatchRejected", c.error,
       "A save refused as a whole, nothing written: error.problems lists a line per slot that "
-      "cannot be written, as 'P/J: слот 10 (separator) — ...'.");
+      "cannot be written, as 'P/J: separator (слот 10) — ...'.");
   c.conflict = defineClass(module, "Conflict", c.error,
                            "The file changed since the table was read, in a record the save "
                            "would write into; nothing was written. Read the file again.");

@@ -22,8 +22,17 @@ std::string slotName(ValueBlockKind kind, int slot) {
   return kind == ValueBlockKind::Part ? partSlotName(slot) : objectSlotName(slot);
 }
 
+std::optional<int> slotNamed(ValueBlockKind kind, std::string_view name) {
+  for (int slot = 0; slot < slotCount(kind); ++slot) {
+    if (slotName(kind, slot) == name) {
+      return slot;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string slotText(ValueBlockKind kind, int slot) {
-  return "слот " + std::to_string(slot) + " (" + slotName(kind, slot) + ")";
+  return slotName(kind, slot) + " (слот " + std::to_string(slot) + ")";
 }
 
 std::string missingSlotMessage(ValueBlockKind kind, int slot) {

@@ -3,7 +3,9 @@
 // name a slot a save cannot write.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/value_blocks.h"
 
@@ -17,11 +19,15 @@ namespace zelmora {
 // partSlotName or objectSlotName, as the kind says.
 [[nodiscard]] std::string slotName(ValueBlockKind kind, int slot);
 
-// "слот 3 (rot0)": a slot as a message names it.
+// The slot of a block of kind whose column name is name, exactly ("y", "v5", "size2_1"); none
+// for any other text.
+[[nodiscard]] std::optional<int> slotNamed(ValueBlockKind kind, std::string_view name);
+
+// "rot0 (слот 3)": a slot as every output and message names it, its column name first.
 [[nodiscard]] std::string slotText(ValueBlockKind kind, int slot);
 // "слот 19 не существует: слоты части 0..18", for a slot outside its block.
 [[nodiscard]] std::string missingSlotMessage(ValueBlockKind kind, int slot);
-// "слот 10 (separator) — разделитель, он не записывается", for a slot in the block that no
+// "separator (слот 10) — разделитель, он не записывается", for a slot in the block that no
 // save writes (not in savedSlots).
 [[nodiscard]] std::string unsavedSlotMessage(ValueBlockKind kind, int slot);
 

@@ -42,6 +42,18 @@ ApplyBatch::ApplyBatch(std::string path, FileSystem& files)
 
 std::int64_t ApplyBatch::run(std::istream& edits, const ApplyOptions& options,
                              ApplyListener& listener) {
+  const EditSource read = [&edits](EditSink& sink) {
+    readEdits(edits, sink);
+    if (edits.bad()) {
+      // The stream has no name here; the message needs none.
+      throw FileError::ioError("", "прочитать правки", 0, systemReason(errno));
+    }
+  };
+  return run(read, options, listener);
+}
+
+std::int64_t ApplyBatch::run(const EditSource& edits, const ApplyOptions& options,
+                             ApplyListener& listener) {
   UndoOutput* const undoOutput = options.dryRun ? nullptr : options.undo;
   std::optional<UndoList> undo;
   if (undoOutput != nullptr) {
@@ -72,12 +84,8 @@ std::int64_t ApplyBatch::run(std::istream& edits, const ApplyOptions& options,
   return changed;
 }
 
-void ApplyBatch::resolve(std::istream& edits, EditResolver& resolver, ApplyListener& listener) {
-  readEdits(edits, resolver);
-  if (edits.bad()) {
-    // The stream has no name here; the message needs none.
-    throw FileError::ioError("", "прочитать правки", 0, systemReason(errno));
-  }
+void ApplyBatch::resolve(const EditSource& edits, EditResolver& resolver, ApplyListener& listener) {
+  edits(resolver);
   for (const std::string& line : resolver.notAppliedLines()) {
     listener.notApplied(line);
   }

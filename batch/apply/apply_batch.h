@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -63,10 +64,17 @@ class BatchRejected : public std::runtime_error {
   std::shared_ptr<ProblemLines> m_problems;
 };
 
+// Gives a batch its edits, row by row, into sink: an EDITS input read, or rows a command builds
+// from the file (move). Throws what the batch is to stop with before the save.
+using EditSource = std::function<void(EditSink& sink)>;
+
 class ApplyBatch {
  public:
   // Opens the file at path through files. Throws CacheError as openFile does.
   ApplyBatch(std::string path, FileSystem& files);
+
+  // The file as the batch opened it, every row checked against it.
+  [[nodiscard]] const OpenedFile& opened() const { return m_opened; }
 
   // Reads every edit of edits, checks it against the file and, unless a dry run, writes the
   // undo list and saves the changed slots through saveBatch. Returns how many slots change
@@ -75,10 +83,12 @@ class ApplyBatch {
   // a row has a problem; then BatchRefused, RecordChanged or CacheError as saveBatch throws.
   // Any throw before the save discards the undo list.
   std::int64_t run(std::istream& edits, const ApplyOptions& options, ApplyListener& listener);
+  // The same for the rows edits gives, which throws what it throws before the save.
+  std::int64_t run(const EditSource& edits, const ApplyOptions& options, ApplyListener& listener);
 
  private:
   // The edits into resolver, told to listener. Throws as run does before the save.
-  void resolve(std::istream& edits, EditResolver& resolver, ApplyListener& listener);
+  void resolve(const EditSource& edits, EditResolver& resolver, ApplyListener& listener);
 
   std::string m_path;
   FileSystem& m_files;

@@ -307,6 +307,17 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
       return false;
     }
   }
+  if (cell.add) {
+    const float old = std::bit_cast<float>(current);
+    const float sum = old + *cell.add;
+    if (std::isfinite(old) && !std::isfinite(sum)) {
+      problem = formatValue(old) + " + " + formatValue(*cell.add) + " выходит за пределы float";
+      return false;
+    }
+    if (!consider(std::bit_cast<std::uint32_t>(sum))) {
+      return false;
+    }
+  }
   bits = changed.value_or(current);
   return true;
 }

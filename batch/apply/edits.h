@@ -26,6 +26,9 @@ struct CellEdit {
   std::optional<std::string_view> bits;
   // A JSON number's text, as written.
   std::optional<std::string_view> number;
+  // A number added to the slot's value as the file holds it when the row is checked, as move
+  // gives it; the row has no other spelling then.
+  std::optional<float> add;
 };
 
 // How a row spells its record's name: as export writes it (every byte kept), or as the list

@@ -13,6 +13,7 @@
 #include "batch/address.h"
 #include "batch/edit_format.h"
 #include "batch/export/exported_name.h"
+#include "batch/input_error.h"
 #include "batch/json_values.h"
 #include "batch/json_writer.h"
 #include "batch/ordered_prefetch.h"
@@ -170,6 +171,26 @@ class JsonTableWriter : public TableWriter {
   std::vector<std::pair<std::int32_t, CacheError>> m_failed;
 };
 
+// The parts whose rows the table holds: first, first + 1, ... first + count - 1.
+struct PartRange {
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  [[nodiscard]] std::int32_t end() const { return first + count; }
+};
+
+// The one part asked for, or every part; InputError for a part the file does not have.
+PartRange partsOf(const OpenedFile& opened, std::optional<std::int32_t> part) {
+  const std::int32_t partCount = opened.table.partCount();
+  if (!part) {
+    return {.count = partCount};
+  }
+  if (*part >= partCount) {
+    throw InputError("--part: части " + std::to_string(*part) + " нет: частей в файле " +
+                     std::to_string(partCount));
+  }
+  return {.first = *part, .count = 1};
+}
+
 // The rows of one part as CSV text, or why its objects could not be read.
 struct PartRows {
   std::string text;
@@ -177,8 +198,8 @@ struct PartRows {
 };
 
 void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem& files,
-                   TableWriter& writer) {
-  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+                   PartRange parts, TableWriter& writer) {
+  for (std::int32_t k = parts.first; k < parts.end(); ++k) {
     try {
       const PartContents part = readPartContents(path, opened.table, k, files);
       for (std::size_t j = 0; j < part.objectValues.size(); ++j) {
@@ -193,13 +214,13 @@ void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem
 // The CSV rows of the next parts are read and written as text on a few threads, as writing the
 // values as text costs most; they are written out in order.
 void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSystem& files,
-                      CsvWriter& writer) {
+                      PartRange range, CsvWriter& writer) {
   const CsvStyle style = writer.style();
   const unsigned threads = prefetchThreads(kMostFormattingThreads);
   OrderedPrefetch<PartRows> parts(
-      static_cast<std::size_t>(opened.table.partCount()),
+      static_cast<std::size_t>(range.count),
       [&](std::size_t index) {
-        const auto k = static_cast<std::int32_t>(index);
+        const auto k = range.first + static_cast<std::int32_t>(index);
         PartRows rows;
         try {
           const PartContents part = readPartContents(path, opened.table, k, files);
@@ -215,7 +236,7 @@ void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSys
         return rows;
       },
       threads, threads * kPartsAheadPerThread);
-  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+  for (std::int32_t k = range.first; k < range.end(); ++k) {
     const PartRows rows = parts.take();
     if (rows.error) {
       writer.failedPart(k, *rows.error);
@@ -226,8 +247,8 @@ void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSys
 }
 
 void exportParts(const std::string& path, const OpenedFile& opened, FileSystem& files,
-                 TableWriter& writer) {
-  for (std::int32_t k = 0; k < opened.table.partCount(); ++k) {
+                 PartRange parts, TableWriter& writer) {
+  for (std::int32_t k = parts.first; k < parts.end(); ++k) {
     const std::string& name = opened.table.entry(k).name;
     try {
       writer.row({k, -1, name, selectPart(path, opened.table, k, files).values});
@@ -247,9 +268,10 @@ void exportParts(const std::string& path, const OpenedFile& opened, FileSystem& 
 void exportTable(const std::string& path, FileSystem& files, const TableExport& what,
                  std::ostream& out, ExportListener& listener) {
   const OpenedFile opened = openFile(path, files);
+  const PartRange parts = partsOf(opened, what.part);
   if (what.format == ExportFormat::Csv && what.table == ValueBlockKind::Object) {
     CsvWriter writer(out, what.table, what.style, listener);
-    exportObjectsCsv(path, opened, files, writer);
+    exportObjectsCsv(path, opened, files, parts, writer);
     writer.finish();
     return;
   }
@@ -260,9 +282,9 @@ void exportTable(const std::string& path, FileSystem& files, const TableExport& 
     writer = std::make_unique<CsvWriter>(out, what.table, what.style, listener);
   }
   if (what.table == ValueBlockKind::Object) {
-    exportObjects(path, opened, files, *writer);
+    exportObjects(path, opened, files, parts, *writer);
   } else {
-    exportParts(path, opened, files, *writer);
+    exportParts(path, opened, files, parts, *writer);
   }
   writer->finish();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,8 @@ struct TableExport {
   ValueBlockKind table = ValueBlockKind::Object;
   ExportFormat format = ExportFormat::Csv;
   CsvStyle style = kPointStyle;  // of a CSV table
+  // The one part whose rows (its objects', or its own) the table holds; every part's without.
+  std::optional<std::int32_t> part;
 };
 
 // Told of each part whose rows are left out of the table, in part order, on the thread that
@@ -32,7 +35,8 @@ class ExportListener {
 };
 
 // Opens path through files and writes its table to out, then flushes out. Throws CacheError
-// when the file does not open, before anything is written; a write to out that fails throws
+// when the file does not open and InputError when it has no part what.part, before anything is
+// written; a write to out that fails throws
 // as out throws. files is read on a few threads at once for a CSV table of objects.
 void exportTable(const std::string& path, FileSystem& files, const TableExport& what,
                  std::ostream& out, ExportListener& listener);

@@ -18,6 +18,7 @@ extern const CommandSetup kMapSetup;
 extern const CommandSetup kDiffSetup;
 extern const CommandSetup kExportSetup;
 extern const CommandSetup kApplySetup;
+extern const CommandSetup kMoveSetup;
 
 // Every command, in the order --help lists them.
 [[nodiscard]] std::span<const Command> commands();

@@ -9,7 +9,7 @@
 #include "cli/text_table.h"
 #include "model/display_name.h"
 #include "model/format.h"
-#include "text/slot_captions.h"
+#include "text/slot_names.h"
 #include "text/value_text.h"
 
 namespace zelmora::cli {
@@ -17,13 +17,13 @@ namespace {
 
 void writePartJson(JsonWriter& json, std::int32_t k, const PartContents& dumped) {
   json.beginObject().key("part").number(k).key("values");
-  writeValues(json, dumped.values);
+  writeValues(json, ValueBlockKind::Part, dumped.values);
   json.key("objects").beginArray();
   for (std::size_t j = 0; j < dumped.objects.size(); ++j) {
     json.beginObject();
     writeObjectFields(json, dumped.objects[j], static_cast<std::int32_t>(j));
     json.key("values");
-    writeValues(json, dumped.objectValues[j]);
+    writeValues(json, ValueBlockKind::Object, dumped.objectValues[j]);
     json.endObject();
   }
   json.endArray().endObject();
@@ -49,7 +49,7 @@ void writeJson(const CommandContext& context, const std::string& path, const Ope
 void printObjectValues(std::ostream& out, const PartContents& dumped) {
   std::vector<Column> columns = {{"№"}, {"имя", Align::Left}};
   for (int slot = 0; slot < format::kObjectValueCount; ++slot) {
-    columns.push_back({objectSlotCaption(slot), Align::Left});
+    columns.push_back({objectSlotName(slot), Align::Left});
   }
   TextTable table(std::move(columns));
   for (std::size_t j = 0; j < dumped.objects.size(); ++j) {

@@ -1,8 +1,10 @@
 // export: the value blocks of every part or every object as one table, CSV or JSON, to stdout
 // or to the -o file; batch/export/table_export.h writes it.
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "batch/address.h"
 #include "batch/export/table_export.h"
 #include "cli/command.h"
 #include "cli/commands/commands.h"
@@ -18,6 +20,7 @@ struct Arguments {
   std::string table = "objects";
   std::string format = "csv";
   std::string outPath;
+  std::optional<std::string> part;
   bool russian = false;
 };
 
@@ -39,17 +42,21 @@ class PartFailureNotes : public ExportListener {
 };
 
 TableExport chosenExport(const Arguments& arguments, const CommandContext& context) {
-  return {
+  TableExport what{
       .table = arguments.table == "parts" ? ValueBlockKind::Part : ValueBlockKind::Object,
       .format = context.json || arguments.format == "json" ? ExportFormat::Json : ExportFormat::Csv,
       .style = arguments.russian ? kRussianStyle : kPointStyle};
+  if (arguments.part) {
+    what.part = parseIndex(*arguments.part, "--part");
+  }
+  return what;
 }
 
 void checkChoice(const char* option, const std::string& given, const char* first,
                  const char* second) {
   if (given != first && given != second) {
-    throw UsageError(std::string(option) + ": ожидается " + first + " или " + second +
-                     ", получено «" + given + "»");
+    throw ArgumentError(std::string(option) + ": ожидается " + first + " или " + second +
+                        ", получено «" + given + "»");
   }
 }
 
@@ -76,6 +83,10 @@ void declare(CLI::App& command, Arguments& arguments) {
       ->type_name("ФОРМАТ");
   command.add_option("-o", arguments.outPath, "записать таблицу в файл ВЫВОД вместо stdout")
       ->type_name("ВЫВОД");
+  command
+      .add_option("--part", arguments.part,
+                  "только строки части ЧАСТЬ: её объекты (или её саму с --table parts)")
+      ->type_name("ЧАСТЬ");
   command.add_flag("--ru", arguments.russian,
                    "CSV для русской локали: «;» между ячейками и десятичная запятая");
 }

@@ -5,13 +5,16 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "actions/open_file.h"
+#include "batch/address.h"
 #include "batch/bits_text.h"
 #include "batch/json_values.h"
 #include "cli/commands/commands.h"
+#include "cli/index_check.h"
 #include "cli/reported_error.h"
 #include "cli/text_table.h"
 #include "cli/usage_error.h"
@@ -124,6 +127,7 @@ class JsonMatches : public MatchWriter {
 struct Arguments {
   std::string path;
   SearchBoxTexts texts;
+  std::optional<std::string> part;
 };
 
 std::string numberText(double value) {
@@ -160,7 +164,14 @@ void noteUnreadTexts(std::ostream& err, const SearchBoxTexts& texts) {
 
 void run(const Arguments& arguments, const CommandContext& context) {
   noteUnreadTexts(context.err, arguments.texts);
+  std::optional<std::int32_t> part;
+  if (arguments.part) {
+    part = parseIndex(*arguments.part, "--part");
+  }
   const OpenedFile opened = openFile(arguments.path, context.files);
+  if (part) {
+    checkPart(opened.table, *part);
+  }
   FindHost host;
   SearchCursor cursor;
   const auto click = [&] {
@@ -181,9 +192,12 @@ void run(const Arguments& arguments, const CommandContext& context) {
   }
   writer->begin(bounds);
   std::int64_t count = 0;
+  // The search walks the whole file as the window's does; --part keeps the matches of one part.
   for (; result.outcome == SearchOutcome::Found; result = click()) {
-    writer->match(result.part, result.object);
-    ++count;
+    if (!part || result.part == *part) {
+      writer->match(result.part, result.object);
+      ++count;
+    }
   }
   if (result.outcome == SearchOutcome::Failed) {
     writer->fail(*result.error);
@@ -198,6 +212,7 @@ void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "Z", arguments.texts.z, "координата Z");
   addArgument(command, "ПОГРЕШНОСТЬ", arguments.texts.tolerance,
               "наибольшее отличие по каждой оси, например 0.5");
+  command.add_option("--part", arguments.part, "только объекты части ЧАСТЬ")->type_name("ЧАСТЬ");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -26,6 +27,7 @@
 #include "model/cache_error.h"
 #include "model/file_error.h"
 #include "search/search_bounds.h"
+#include "text/value_text.h"
 
 namespace zelmora::cli {
 namespace {
@@ -42,6 +44,7 @@ struct Arguments {
   std::string plane = "xz";
   std::optional<std::string> part;
   std::optional<std::string> mark;
+  std::optional<std::string> area;
   std::string size = "1600x1200";
 };
 
@@ -51,6 +54,7 @@ struct Request {
   QSize size;
   std::optional<std::int32_t> part;
   std::optional<SearchBounds> mark;
+  std::optional<PlaneExtent> area;
 };
 
 bool allDigits(std::string_view text) {
@@ -69,8 +73,8 @@ PictureFormat formatOf(const std::string& output) {
   if (extension == ".svg") {
     return PictureFormat::Svg;
   }
-  throw UsageError("-o: имя картинки должно оканчиваться на .png или .svg, получено «" + output +
-                   "»");
+  throw ArgumentError("-o: имя картинки должно оканчиваться на .png или .svg, получено «" + output +
+                      "»");
 }
 
 QSize sizeOf(const std::string& text) {
@@ -82,18 +86,18 @@ QSize sizeOf(const std::string& text) {
                                " до " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide) +
                                ", получено «" + text + "»";
   if (!allDigits(width) || !allDigits(height) || width.size() > 5 || height.size() > 5) {
-    throw UsageError(expected);
+    throw ArgumentError(expected);
   }
   const int w = std::stoi(width);
   const int h = std::stoi(height);
   if (w < kMinWidth || h < kMinHeight || w > kMaxSide || h > kMaxSide) {
-    throw UsageError(expected);
+    throw ArgumentError(expected);
   }
   return {w, h};
 }
 
-// The four texts as the search boxes would hold them, read by the search's own bounds.
-SearchBounds markOf(const std::string& text) {
+// The texts between the commas of an option's value.
+std::vector<std::string> fieldsOf(const std::string& text) {
   std::vector<std::string> fields(1);
   for (const char c : text) {
     if (c == ',') {
@@ -102,9 +106,15 @@ SearchBounds markOf(const std::string& text) {
       fields.back() += c;
     }
   }
+  return fields;
+}
+
+// The four texts as the search boxes would hold them, read by the search's own bounds.
+SearchBounds markOf(const std::string& text) {
+  const std::vector<std::string> fields = fieldsOf(text);
   if (fields.size() != 4 || std::any_of(fields.begin(), fields.end(),
                                         [](const std::string& field) { return field.empty(); })) {
-    throw UsageError(
+    throw ArgumentError(
         "--mark: ожидается X,Y,Z,ПОГРЕШНОСТЬ — четыре непустых числа через запятую, с "
         "десятичной точкой, получено «" +
         text + "»");
@@ -112,19 +122,46 @@ SearchBounds markOf(const std::string& text) {
   const std::variant<SearchBounds, Axis> bounds =
       searchBounds({.x = fields[0], .y = fields[1], .z = fields[2], .tolerance = fields[3]});
   if (const Axis* axis = std::get_if<Axis>(&bounds)) {
-    throw UsageError("--mark: граница поиска по оси " + std::string(axisName(*axis)) +
-                     " вне диапазона float32");
+    throw ArgumentError("--mark: граница поиска по оси " + std::string(axisName(*axis)) +
+                        " вне диапазона float32");
   }
   return std::get<SearchBounds>(bounds);
+}
+
+// Two corners of the area, on the plane's axes in the order across, up, across, up.
+PlaneExtent areaOf(const std::string& text, Plane plane) {
+  const std::vector<std::string> fields = fieldsOf(text);
+  std::vector<double> corners;
+  for (const std::string& field : fields) {
+    const std::optional<float> value = parseEitherDecimal(field);
+    if (!value || !std::isfinite(*value)) {
+      break;
+    }
+    corners.push_back(*value);
+  }
+  const std::string across(horizontalName(plane));
+  const std::string up(verticalName(plane));
+  if (fields.size() != 4 || corners.size() != 4) {
+    throw ArgumentError("--area: ожидается " + across + "0," + up + "0," + across + "1," + up +
+                        "1 — два угла области, четыре числа через запятую с десятичной "
+                        "точкой, в осях плоскости; получено «" +
+                        text + "»");
+  }
+  const PlaneExtent area{std::min(corners[0], corners[2]), std::max(corners[0], corners[2]),
+                         std::min(corners[1], corners[3]), std::max(corners[1], corners[3])};
+  if (area.hLow == area.hHigh || area.vLow == area.vHigh) {
+    throw ArgumentError("--area: у области нет ширины или высоты: «" + text + "»");
+  }
+  return area;
 }
 
 Request checked(const Arguments& arguments) {
   const std::optional<Plane> plane = parsePlane(arguments.plane);
   if (!plane) {
-    throw UsageError("--plane: ожидается xz, xy или zy, получено «" + arguments.plane + "»");
+    throw ArgumentError("--plane: ожидается xz, xy или zy, получено «" + arguments.plane + "»");
   }
   if (!arguments.output) {
-    throw UsageError("-o: не указано, куда писать картинку: -o OUT.png или -o OUT.svg");
+    throw ArgumentError("-o: не указано, куда писать картинку: -o OUT.png или -o OUT.svg");
   }
   Request request{
       .format = formatOf(*arguments.output), .plane = *plane, .size = sizeOf(arguments.size)};
@@ -133,6 +170,9 @@ Request checked(const Arguments& arguments) {
   }
   if (arguments.mark) {
     request.mark = markOf(*arguments.mark);
+  }
+  if (arguments.area) {
+    request.area = areaOf(*arguments.area, request.plane);
   }
   return request;
 }
@@ -148,6 +188,9 @@ Collected collect(const MapReading& reading, const Request& request, std::ostrea
   const PlaneSlots drawnSlots = planeSlots(request.plane);
   Collected collected;
   collected.points.reserve(static_cast<std::size_t>(reading.countedObjects()));
+  if (request.area) {
+    collected.points.keepWithin(*request.area);
+  }
   for (std::int32_t k = 0; k < reading.partCount(); ++k) {
     std::vector<ObjectValues> objects;
     try {
@@ -273,6 +316,9 @@ void printSummary(const CommandContext& context, const std::string& output,
     if (request.mark) {
       json.key("ringed").number(points.ringedCount());
     }
+    if (request.area) {
+      json.key("outsideArea").number(points.outsideArea());
+    }
     json.endObject().finish();
     return;
   }
@@ -304,9 +350,11 @@ void run(const Arguments& arguments, const CommandContext& context) {
                                        reading.partCount(), collected.points.listed()),
                      .note = leftOutNote({.nonFinite = collected.points.nonFinite(),
                                           .beyondLimit = collected.points.beyondLimit(),
+                                          .outsideArea = collected.points.outsideArea(),
                                           .damagedParts = collected.damagedParts}),
                      .points = &collected.points,
-                     .box = boxOf(request)};
+                     .box = boxOf(request),
+                     .area = request.area};
   picture.highlighted = request.part;
   drawAndWrite(picture, request, *arguments.output, context.err);
   printSummary(context, *arguments.output, picture, collected, request);
@@ -327,6 +375,11 @@ void declare(CLI::App& command, Arguments& arguments) {
       .add_option("--mark", arguments.mark,
                   "рамка поиска по координатам и кольца вокруг найденных им объектов")
       ->type_name("X,Y,Z,ПОГРЕШНОСТЬ");
+  command
+      .add_option("--area", arguments.area,
+                  "нарисовать во всю картинку только эту область, два её угла в осях плоскости "
+                  "(для xy: X0,Y0,X1,Y1, для zy: Z0,Y0,Z1,Y1); объекты вне её не рисуются")
+      ->type_name("X0,Z0,X1,Z1");
   command.add_option("--size", arguments.size, "размер картинки, по умолчанию 1600x1200")
       ->type_name("ШxВ");
 }

@@ -29,7 +29,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
   }
   JsonWriter json(context.out);
   json.beginObject().key("part").number(part).key("values");
-  writeValues(json, selected.values);
+  writeValues(json, ValueBlockKind::Part, selected.values);
   json.key("objects").beginArray();
   for (std::size_t j = 0; j < selected.objects.size(); ++j) {
     json.beginObject();

@@ -32,7 +32,7 @@ void print(const CommandContext& context, const Address& address, ValueBlockKind
   json.beginObject();
   writeAddressFields(json, address);
   json.key("values");
-  writeValues(json, values);
+  writeValues(json, kind, values);
   json.endObject().finish();
 }
 

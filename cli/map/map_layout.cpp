@@ -34,6 +34,9 @@ PlaneExtent padded(PlaneExtent extent) {
 }
 
 PlaneExtent shownExtent(const MapPicture& picture) {
+  if (picture.area) {
+    return *picture.area;
+  }
   std::optional<PlaneExtent> extent = picture.points->extent();
   if (picture.box) {
     extent = extent ? joined(*extent, heldBox(*picture.box)) : heldBox(*picture.box);
@@ -128,7 +131,14 @@ MapLayout layoutMap(const MapPicture& picture) {
     legend = QRect(plot.right() + 1 + font, plotTop, right - 2 * font, plot.height());
   }
 
-  const PlaneFrame frame(shownExtent(picture), plot);
+  PlaneExtent shown = shownExtent(picture);
+  if (picture.area) {
+    // The area's right and lower edges would land just past the plot: two pixels' room on each
+    // side keeps a point on its edge inside.
+    const double room = 2 / PlaneFrame(shown, plot).scale();
+    shown = {shown.hLow - room, shown.hHigh + room, shown.vLow - room, shown.vHigh + room};
+  }
+  const PlaneFrame frame(shown, plot);
   return {.fontPixels = font,
           .title = title,
           .note = note,

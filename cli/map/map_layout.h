@@ -36,6 +36,8 @@ struct MapPicture {
   const MapPoints* points = nullptr;
   std::optional<std::int32_t> highlighted;  // --part: this part in colour, the rest in grey
   std::optional<MapBox> box;
+  // --area: what the plot shows, as large as it fits, instead of every point and the box.
+  std::optional<PlaneExtent> area;
 };
 
 struct LegendEntry {

@@ -24,6 +24,10 @@ void MapPoints::add(float h, float v, bool ringed) {
     ++m_beyondLimit;
     return;
   }
+  if (m_area && (h < m_area->hLow || h > m_area->hHigh || v < m_area->vLow || v > m_area->vHigh)) {
+    ++m_outsideArea;
+    return;
+  }
   if (m_points.empty()) {
     m_extent = {h, h, v, v};
   } else {

@@ -33,6 +33,8 @@ class MapPoints {
  public:
   // Room for this many points, so that the store grows once.
   void reserve(std::size_t points);
+  // The points added from now on outside area (edges included in it) are left out and counted.
+  void keepWithin(const PlaneExtent& area) { m_area = area; }
   // The points added from now on belong to part k.
   void beginPart(std::int32_t k, std::string name);
   // One listed object of the current part. It is left out and counted when h or v is NaN or
@@ -46,6 +48,7 @@ class MapPoints {
   [[nodiscard]] std::int64_t listed() const noexcept { return m_listed; }
   [[nodiscard]] std::int64_t nonFinite() const noexcept { return m_nonFinite; }
   [[nodiscard]] std::int64_t beyondLimit() const noexcept { return m_beyondLimit; }
+  [[nodiscard]] std::int64_t outsideArea() const noexcept { return m_outsideArea; }
   [[nodiscard]] std::int64_t ringedCount() const noexcept { return m_ringedCount; }
   // The smallest extent that holds every point; nothing when there is no point.
   [[nodiscard]] std::optional<PlaneExtent> extent() const noexcept;
@@ -57,6 +60,8 @@ class MapPoints {
   std::int64_t m_listed = 0;
   std::int64_t m_nonFinite = 0;
   std::int64_t m_beyondLimit = 0;
+  std::int64_t m_outsideArea = 0;
+  std::optional<PlaneExtent> m_area;
   std::int64_t m_ringedCount = 0;
   PlaneExtent m_extent{};
 };

@@ -39,6 +39,9 @@ std::string leftOutNote(const LeftOut& leftOut) {
     pieces.push_back("за пределами ±1e9 (сжали бы картинку): " +
                      groupedNumber(leftOut.beyondLimit));
   }
+  if (leftOut.outsideArea > 0) {
+    pieces.push_back("вне области --area: " + groupedNumber(leftOut.outsideArea));
+  }
   if (!leftOut.damagedParts.empty()) {
     std::string named;
     for (std::size_t i = 0; i < leftOut.damagedParts.size() && i < kNamedDamagedParts; ++i) {

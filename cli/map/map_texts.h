@@ -18,6 +18,7 @@ namespace zelmora::cli {
 struct LeftOut {
   std::int64_t nonFinite = 0;    // NaN or infinite on a drawn axis
   std::int64_t beyondLimit = 0;  // beyond ±1e9 on a drawn axis
+  std::int64_t outsideArea = 0;  // outside the area --area asks for
   std::span<const std::int32_t> damagedParts;
 };
 

@@ -134,13 +134,14 @@ TEST(ValueObject, WholeObjectsMatchTheMembersWrittenOneByOne) {
     writeValueFields(json, value);
     json.endObject();
     writeValue(json, value);
-    writeSlotValue(json, 13, value);
+    writeSlotValue(json, 13, "size2_2", value);
     json.endArray().finish();
 
     const nlohmann::json document = nlohmann::json::parse(out.str());
     EXPECT_EQ(document[1], document[0]) << out.str();
     nlohmann::json withSlot = document[0];
     withSlot["slot"] = 13;
+    withSlot["column"] = "size2_2";
     EXPECT_EQ(document[2], withSlot) << out.str();
     EXPECT_EQ(document[0]["bits"], bitsText(value));
   }

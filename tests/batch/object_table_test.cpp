@@ -205,7 +205,7 @@ TEST(TableSave, ASlotNoSaveWritesRefusesTheWholeBatch) {
     std::vector<std::string> lines;
     rejected.forEachProblem([&](const std::string& line) { lines.push_back(line); });
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("2/1: слот 10 (separator)", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("2/1: separator (слот 10)", 0), 0u) << lines[0];
   }
   EXPECT_TRUE(undo.discarded);
   EXPECT_EQ(readWholeFile(f.path), f.bytes);

@@ -256,7 +256,7 @@ TEST(Apply, ARefusalListsEveryProblemInTextAndJson) {
   const CliResult text = runCli({"apply", f.path, f.edits(edits)});
   EXPECT_EQ(text.status, 2);
   EXPECT_NE(text.err.find("строка 2: 0/0: имя «renamed»"), std::string::npos) << text.err;
-  EXPECT_NE(text.err.find("строка 4: 1/0: слот 2 (z): «oops» не является значением"),
+  EXPECT_NE(text.err.find("строка 4: 1/0: z (слот 2): «oops» не является значением"),
             std::string::npos)
       << text.err;
   const CliResult json = runCli({"apply", "--json", f.path, f.edits(edits)});
@@ -418,7 +418,7 @@ TEST(Apply, DryRunListsTheChangesAndWritesNothing) {
   const std::string edits = f.edits(editedExport(f.exported(), 2, 3, "2.5"));
   const CliResult text = runCli({"apply", f.path, edits, "--dry-run"});
   ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_NE(text.out.find("0/1\tobject 1\t0 (x)\t1\t2,5\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("0/1\tobject 1\tx (слот 0)\t1\t2,5\n"), std::string::npos) << text.out;
   const CliResult json = runCli({"apply", f.path, edits, "--dry-run", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
   const nlohmann::json change = json.json()["changes"][0];

@@ -2,6 +2,8 @@
 // document, a part that does not list, and failed writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -127,6 +129,33 @@ TEST(Export, WritesToOutAndFailsLoudlyWhenOutCannotBeWritten) {
       EXPECT_NE(failed.err.find(target), std::string::npos) << failed.err;
     }
   }
+}
+
+// --part: the rows of that part alone, as the whole table has them.
+TEST(Export, PartKeepsTheRowsOfOnePart) {
+  const TempDir folder;
+  CacheBuilder builder;
+  builder.parts(3, 2);
+  const std::string path = folder.write("cache.bin", builder.bytes());
+
+  const std::vector<std::string> whole = lines(runCli({"export", path}).out);
+  const CliResult one = runCli({"export", path, "--part", "1"});
+  const CliResult parts = runCli({"export", path, "--table", "parts", "--json", "--part=2"});
+  const CliResult past = runCli({"export", path, "--part", "3"});
+
+  ASSERT_EQ(one.status, 0) << one.err;
+  std::vector<std::string> expected = {whole.front()};
+  std::copy_if(whole.begin(), whole.end(), std::back_inserter(expected),
+               [](const std::string& line) { return line.starts_with("1,"); });
+  EXPECT_EQ(expected.size(), 3u);
+  EXPECT_EQ(lines(one.out), expected);
+  ASSERT_EQ(parts.status, 0) << parts.err;
+  ASSERT_EQ(parts.json()["rows"].size(), 1u);
+  EXPECT_EQ(parts.json()["rows"][0]["address"], "2");
+  EXPECT_EQ(past.status, 2);
+  EXPECT_TRUE(past.out.empty()) << past.out;
+  EXPECT_TRUE(past.err.starts_with("zelmora-cli: --part: части 3 нет: частей в файле 3"))
+      << past.err;
 }
 
 TEST(Export, RefusesUnknownTablesAndFormats) {

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"negative coordinates", {"-1", "-2", "-3", "0"}, {{1, 0}}},
                       FindCase{"leading numbers", {"1abc", "2,9", "3.0", "0"}, {{0, 0}, {3, 1}}},
                       FindCase{"negative tolerance", {"1", "2", "3", "-5"}, {}},
+                      FindCase{"one part", {"1", "2", "3", "1", "--part", "3"}, {{3, 0}, {3, 1}}},
+                      FindCase{"a part without a match", {"--part=1", "1", "2", "3", "1"}, {}},
                       FindCase{"no number is 0",
                                {"x", "y", "z", "20"},
                                {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {3, 0}, {3, 1}}}),

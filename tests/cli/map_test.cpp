@@ -329,6 +329,76 @@ TEST(MapCommand, ReadsThroughTheToolsFileSystemAndTellsOnItsErr) {
   EXPECT_EQ(failing.openFiles(), 0);
 }
 
+// --area: the plot is that part of the plane as large as it fits, its edges included; what lies
+// outside is counted, not drawn, and the legend names the parts in view.
+TEST(MapCommand, AreaFillsThePlotWithThatPartOfThePlane) {
+  const TempDir folder;
+  const CacheBuilder builder = twoPlaces();
+  const Drawn drawn = drawPng(folder, builder, {"--area", "60,120,0,0"});
+  ASSERT_EQ(drawn.result.status, 0) << drawn.result.err;
+  const nlohmann::json summary = drawn.result.json();
+  EXPECT_EQ(summary["listed"], 5);
+  EXPECT_EQ(summary["drawn"], 2);
+  EXPECT_EQ(summary["outsideArea"], 3);
+
+  cli::MapPoints points;
+  points.keepWithin({0, 60, 0, 120});
+  for (std::size_t k = 0; k < builder.specs().size(); ++k) {
+    points.beginPart(static_cast<std::int32_t>(k), builder.specs()[k].name);
+    for (const ObjectSpec& object : builder.specs()[k].objects) {
+      points.add(object.values[0], object.values[2], false);
+    }
+  }
+  const cli::MapPicture picture{
+      .size = kSize, .points = &points, .area = cli::PlaneExtent{0, 60, 0, 120}};
+  const cli::MapLayout layout = cli::layoutMap(picture);
+  const QPoint corner = layout.frame.pixel(0, 0);
+  const QPoint inside = layout.frame.pixel(50, 100);
+  expectPointsExactlyAt(drawn.image, layout,
+                        {{corner, cli::colourOf(layout.runColours[0])},
+                         {inside, cli::colourOf(layout.runColours[2])}});
+  // The area's height, 120, fills the plot: the two points, 100 apart, span most of it.
+  EXPECT_GE(corner.y() - inside.y(), layout.plot.height() * 100 / 120 - 2);
+  // Both parts in view are in the legend, each dot in its part's colour.
+  ASSERT_EQ(layout.legendEntries.size(), 2u);
+  const int row = layout.fontPixels * 3 / 2;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const QPoint dot(layout.legend.left() + layout.fontPixels / 2,
+                     layout.legend.top() + static_cast<int>(i) * row + row / 2);
+    EXPECT_EQ(pixelAt(drawn.image, dot), layout.legendEntries[i].colour) << i;
+  }
+}
+
+// Of many parts, the few in the area are the legend's: a legend the whole world would not get.
+TEST(MapCommand, AreaGivesTheLegendOfThePartsInView) {
+  const TempDir folder;
+  CacheBuilder builder;
+  for (int k = 0; k < 30; ++k) {
+    builder.part(
+        {.name = "place " + std::to_string(k), .objects = {at(static_cast<float>(k) * 100, 0, 0)}});
+  }
+  const cli::MapPoints whole = pointsOf(builder, cli::Plane::XZ);
+  EXPECT_TRUE(cli::layoutMap({.size = kSize, .points = &whole}).legendEntries.empty());
+
+  const Drawn drawn = drawPng(folder, builder, {"--area", "250,-50,450,50"});
+  ASSERT_EQ(drawn.result.status, 0) << drawn.result.err;
+  EXPECT_EQ(drawn.result.json()["drawn"], 2);
+  cli::MapPoints points;
+  points.keepWithin({250, 450, -50, 50});
+  for (std::size_t k = 0; k < builder.specs().size(); ++k) {
+    points.beginPart(static_cast<std::int32_t>(k), builder.specs()[k].name);
+    points.add(builder.specs()[k].objects[0].values[0], 0, false);
+  }
+  const cli::MapLayout layout = cli::layoutMap(
+      {.size = kSize, .points = &points, .area = cli::PlaneExtent{250, 450, -50, 50}});
+  ASSERT_EQ(layout.legendEntries.size(), 2u);
+  EXPECT_EQ(layout.legendEntries[0].text, "3 place 3");
+  EXPECT_EQ(layout.legendEntries[1].text, "4 place 4");
+  expectPointsExactlyAt(drawn.image, layout,
+                        {{layout.frame.pixel(300, 0), cli::colourOf(layout.runColours[3])},
+                         {layout.frame.pixel(400, 0), cli::colourOf(layout.runColours[4])}});
+}
+
 // The SVG holds one circle per pixel and colour: a thousand objects on one spot are one circle.
 TEST(MapCommand, SvgHasOneCirclePerPixelAndColour) {
   const TempDir folder;
@@ -417,6 +487,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"mark tolerance beyond float",
                   {"-o", "m.png", "--mark", "0,0,0,4" + std::string(38, '0')},
                   "--mark: граница поиска по оси X"},
+        UsageCase{
+            "area of three", {"-o", "m.png", "--area", "1,2,3"}, "--area: ожидается X0,Z0,X1,Z1"},
+        UsageCase{"area on the side",
+                  {"-o", "m.png", "--plane", "zy", "--area", "1,2,x,4"},
+                  "--area: ожидается Z0,Y0,Z1,Y1"},
+        UsageCase{"area without width",
+                  {"-o", "m.png", "--area", "5,0,5,10"},
+                  "--area: у области нет ширины"},
+        UsageCase{
+            "area beyond float", {"-o", "m.png", "--area", "0,0,1e39,1"}, "--area: ожидается"},
         UsageCase{"size without height", {"-o", "m.png", "--size", "800"}, "--size"},
         UsageCase{"size too small", {"-o", "m.png", "--size", "100x100"}, "--size"},
         UsageCase{"size too large", {"-o", "m.png", "--size", "9000x100"}, "--size"}),

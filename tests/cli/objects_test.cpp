@@ -25,12 +25,17 @@ TEST(ObjectsCommand, GivesThePartsValuesAndItsListing) {
   EXPECT_EQ(document["part"], 1);
   ASSERT_EQ(document["values"].size(), 19u);
   EXPECT_EQ(document["values"][0],
-            (nlohmann::json{{"slot", 0}, {"bits", "00000000"}, {"text", "0"}, {"value", 0}}));
-  EXPECT_EQ(document["values"][3],
-            (nlohmann::json{{"slot", 3}, {"bits", "3fc00000"}, {"text", "1,5"}, {"value", 1.5}}));
+            (nlohmann::json{
+                {"slot", 0}, {"column", "v1"}, {"bits", "00000000"}, {"text", "0"}, {"value", 0}}));
   EXPECT_EQ(
-      document["values"][18],
-      (nlohmann::json{{"slot", 18}, {"bits", "c0100000"}, {"text", "-2,25"}, {"value", -2.25}}));
+      document["values"][3],
+      (nlohmann::json{
+          {"slot", 3}, {"column", "v4"}, {"bits", "3fc00000"}, {"text", "1,5"}, {"value", 1.5}}));
+  EXPECT_EQ(document["values"][18], (nlohmann::json{{"slot", 18},
+                                                    {"column", "v19"},
+                                                    {"bits", "c0100000"},
+                                                    {"text", "-2,25"},
+                                                    {"value", -2.25}}));
   ASSERT_EQ(document["objects"].size(), 2u);
   const std::vector<std::string> names = {"first", "пень"};
   for (int j = 0; j < 2; ++j) {

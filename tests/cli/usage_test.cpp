@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
 
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
@@ -20,6 +23,8 @@ const std::vector<std::string> kForeignWords = {"Could not convert",
                                                 "REQUIRED",
                                                 "kX",
                                                 "pog",
+                                                "“",
+                                                "”",
                                                 "Run with",
                                                 "Usage",
                                                 "OPTIONS"};
@@ -57,9 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"objects", "objects", "objects [ПАРАМЕТРЫ] ФАЙЛ ЧАСТЬ"},
                       HelpCase{"values", "values", "values [ПАРАМЕТРЫ] ФАЙЛ АДРЕС"},
                       HelpCase{"find", "find", "find [ПАРАМЕТРЫ] ФАЙЛ X Y Z ПОГРЕШНОСТЬ"},
-                      HelpCase{"set", "set", "set [ПАРАМЕТРЫ] ФАЙЛ АДРЕС СЛОТ ТЕКСТ"},
+                      HelpCase{"set", "set", "set [ПАРАМЕТРЫ] ФАЙЛ АДРЕС СЛОТ [ТЕКСТ]"},
                       HelpCase{"dump", "dump", "dump [ПАРАМЕТРЫ] ФАЙЛ"},
-                      HelpCase{"map", "map", "map [ПАРАМЕТРЫ] ФАЙЛ"}),
+                      HelpCase{"map", "map", "map [ПАРАМЕТРЫ] ФАЙЛ"},
+                      HelpCase{"move", "move", "move [ПАРАМЕТРЫ] ФАЙЛ СДВИГ"}),
     CaseName{});
 
 TEST(Help, ListsTheCommandsWithAlignedDescriptions) {
@@ -72,7 +78,7 @@ TEST(Help, ListsTheCommandsWithAlignedDescriptions) {
   // The argument rows of a command: every description starts in the same column, counted in
   // characters, though the names are Cyrillic.
   const CliResult set = runCli({"set", "--help"});
-  for (const char* row : {"  ФАЙЛ                  файл", "  СЛОТ                  слот",
+  for (const char* row : {"  ФАЙЛ                  файл", "  СЛОТ                  номер",
                           "  --json                вывод"}) {
     EXPECT_NE(set.out.find(row), std::string::npos) << row << " in\n" << set.out;
   }
@@ -114,7 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrors,
     ::testing::Values(
         UsageCase{"no command", {}, "не указана команда"},
-        UsageCase{"unknown command", {"frob", "FILE"}, "неизвестная команда «frob»"},
+        UsageCase{"unknown command", {"frob", "FILE"}, "неизвестная команда «frob»; команды: "},
+        UsageCase{"a command missing a letter",
+                  {"part", "FILE"},
+                  "неизвестная команда «part»; может быть, parts?"},
+        UsageCase{"two letters swapped",
+                  {"exprot", "FILE"},
+                  "неизвестная команда «exprot»; может быть, export?"},
+        UsageCase{"the start of a command",
+                  {"dum", "FILE"},
+                  "неизвестная команда «dum»; может быть, dump?"},
+        UsageCase{"help for a mistyped command",
+                  {"help", "vales"},
+                  "неизвестная команда «vales»; может быть, values?"},
+        UsageCase{"help for two commands", {"help", "set", "map"}, "лишний аргумент «map»"},
         UsageCase{"missing file", {"parts"}, "не хватает аргумента ФАЙЛ"},
         UsageCase{"missing part", {"objects", "FILE"}, "не хватает аргумента ЧАСТЬ"},
         UsageCase{
@@ -142,6 +161,194 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"find missing tolerance",
                   {"find", "FILE", "1", "2", "3"},
                   "не хватает аргумента ПОГРЕШНОСТЬ"}),
+    CaseName{});
+
+// The characters of a UTF-8 line: the bytes that start one.
+std::size_t cellWidth(const std::string& line) {
+  return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+  }));
+}
+
+// The help's text as lines.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The commands the tool's help lists, as a user reads them.
+std::vector<std::string> listedCommands() {
+  std::vector<std::string> names;
+  bool inList = false;
+  for (const std::string& line : linesOf(runCli({"--help"}).out)) {
+    if (line == "Команды:") {
+      inList = true;
+    } else if (inList && line.empty()) {
+      break;
+    } else if (inList && line.starts_with("  ") && line[2] != ' ') {
+      names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
+  return names;
+}
+
+// The example lines under a help's "Примеры:".
+std::vector<std::string> examplesOf(const std::string& help) {
+  std::vector<std::string> examples;
+  bool inExamples = false;
+  for (const std::string& line : linesOf(help)) {
+    if (line == "Примеры:") {
+      inExamples = true;
+    } else if (inExamples && line.starts_with("  ")) {
+      examples.push_back(line.substr(2));
+    } else if (inExamples) {
+      break;
+    }
+  }
+  return examples;
+}
+
+// COLUMNS as a test sets it for the processes it starts, unset again after.
+class Columns {
+ public:
+  explicit Columns(const char* value) {
+    if (value != nullptr) {
+      ::setenv("COLUMNS", value, 1);
+    } else {
+      ::unsetenv("COLUMNS");
+    }
+  }
+  ~Columns() { ::unsetenv("COLUMNS"); }
+  Columns(const Columns&) = delete;
+  Columns& operator=(const Columns&) = delete;
+};
+
+TEST(Help, HelpCommandGivesWhatTheHelpOptionGives) {
+  const std::vector<std::string> commands = listedCommands();
+  ASSERT_GE(commands.size(), 11u);
+  EXPECT_EQ(runCli({"help"}).out, runCli({"--help"}).out);
+  for (const std::string& command : commands) {
+    const CliResult asked = runCli({"help", command});
+    EXPECT_EQ(asked.status, 0) << command << asked.err;
+    EXPECT_EQ(asked.out, runCli({command, "--help"}).out) << command;
+  }
+}
+
+// Every command's help ends with one or two examples, and the tool's exit codes are told once,
+// in the tool's help.
+TEST(Help, EachCommandShowsExamplesAndTheExitCodesAreToldOnce) {
+  EXPECT_NE(runCli({"--help"}).out.find("Коды выхода"), std::string::npos);
+  for (const std::string& command : listedCommands()) {
+    const std::string help = runCli({command, "--help"}).out;
+    EXPECT_EQ(help.find("Коды выхода"), std::string::npos) << command;
+    const std::vector<std::string> examples = examplesOf(help);
+    EXPECT_GE(examples.size(), 1u) << command << "\n" << help;
+    EXPECT_LE(examples.size(), 2u) << command << "\n" << help;
+    for (const std::string& example : examples) {
+      EXPECT_TRUE(example.starts_with("zelmora-cli " + command + " ")) << example;
+    }
+  }
+}
+
+// Each example runs as it stands, in a folder with the files it names, in the order the help
+// lists the commands.
+TEST(Help, EveryExampleRuns) {
+  const TempDir folder;
+  CacheBuilder builder;
+  builder.parts(2, 2);
+  for (const char* name : {"cache.bin", "old.bin", "new.bin"}) {
+    static_cast<void>(folder.write(name, builder.bytes()));
+  }
+  const std::regex fileName("[a-z]+\\.(bin|csv|json|png|svg)");
+  for (const std::string& command : listedCommands()) {
+    for (const std::string& example : examplesOf(runCli({command, "--help"}).out)) {
+      std::vector<std::string> words;
+      std::istringstream in(example);
+      for (std::string word; in >> word;) {
+        words.push_back(std::regex_match(word, fileName) ? (folder.path() / word).string() : word);
+      }
+      words.erase(words.begin());
+      const CliResult result = runCli(words);
+      EXPECT_EQ(result.status, 0) << example << "\n" << result.err;
+    }
+  }
+}
+
+struct WidthCase {
+  std::string what;
+  const char* columns;  // COLUMNS, or none
+  std::size_t width;    // the widest a line may be, examples aside
+};
+
+class HelpWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(HelpWidth, EveryLineFitsTheTerminal) {
+  const Columns columns(GetParam().columns);
+  std::vector<std::vector<std::string>> helps = {{"--help"}};
+  for (const std::string& command : listedCommands()) {
+    helps.push_back({command, "--help"});
+  }
+  for (const std::vector<std::string>& asked : helps) {
+    for (const std::string& line : linesOf(runCli(asked).out)) {
+      if (line.starts_with("  zelmora-cli ")) {
+        continue;
+      }
+      EXPECT_LE(cellWidth(line), GetParam().width) << asked.front() << ": " << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelpWidth,
+                         ::testing::Values(WidthCase{"no terminal", nullptr, 80},
+                                           WidthCase{"narrow", "60", 60},
+                                           WidthCase{"narrowest", "40", 40},
+                                           WidthCase{"not a number", "wide", 80}),
+                         CaseName{});
+
+TEST(HelpWidth, AWideTerminalKeepsLongLinesWhole) {
+  const Columns columns("200");
+  const std::vector<std::string> lines = linesOf(runCli({"find", "--help"}).out);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& line) { return cellWidth(line) > 100; }));
+}
+
+// A wrong command line names the help of the command it was for.
+struct PointerCase {
+  std::string what;
+  std::vector<std::string> arguments;
+  std::string pointer;  // stderr's last line
+};
+
+class HelpPointer : public ::testing::TestWithParam<PointerCase> {};
+
+TEST_P(HelpPointer, IsTheLastLineOfTheError) {
+  const TempDir folder;
+  const std::string path = folder.write("cache.bin", CacheBuilder().parts(2, 2).bytes());
+  std::vector<std::string> arguments = GetParam().arguments;
+  std::replace(arguments.begin(), arguments.end(), std::string("FILE"), path);
+
+  const CliResult result = runCli(arguments);
+
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(result.err.ends_with("\n" + GetParam().pointer + "\n")) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelpPointer,
+    ::testing::Values(
+        PointerCase{"missing argument", {"set", "FILE", "0/0"}, "Справка: zelmora-cli set --help"},
+        PointerCase{
+            "unknown option", {"map", "FILE", "--bogus"}, "Справка: zelmora-cli map --help"},
+        PointerCase{"option value",
+                    {"export", "FILE", "--table", "x"},
+                    "Справка: zelmora-cli export --help"},
+        PointerCase{"move's shift", {"move", "FILE", "1,2"}, "Справка: zelmora-cli move --help"},
+        PointerCase{"unknown command", {"frob"}, "Справка: zelmora-cli --help"},
+        PointerCase{"no command", {}, "Справка: zelmora-cli --help"}),
     CaseName{});
 
 // Options stand anywhere after the command; a word that reads as a value is an argument.

@@ -26,11 +26,15 @@ TEST(ValuesCommand, PartValuesKeepTheirBits) {
   EXPECT_EQ(document["part"], 0);
   EXPECT_TRUE(document["object"].is_null());
   ASSERT_EQ(document["values"].size(), 19u);
-  EXPECT_EQ(document["values"][0],
-            (nlohmann::json{
-                {"slot", 0}, {"bits", "7fc00001"}, {"text", "NaN(0x400001)"}, {"value", nullptr}}));
-  EXPECT_EQ(document["values"][1],
-            (nlohmann::json{{"slot", 1}, {"bits", "41480000"}, {"text", "12,5"}, {"value", 12.5}}));
+  EXPECT_EQ(document["values"][0], (nlohmann::json{{"slot", 0},
+                                                   {"column", "v1"},
+                                                   {"bits", "7fc00001"},
+                                                   {"text", "NaN(0x400001)"},
+                                                   {"value", nullptr}}));
+  EXPECT_EQ(
+      document["values"][1],
+      (nlohmann::json{
+          {"slot", 1}, {"column", "v2"}, {"bits", "41480000"}, {"text", "12,5"}, {"value", 12.5}}));
 }
 
 TEST(ValuesCommand, ObjectValuesIncludeTheSeparator) {
@@ -51,9 +55,12 @@ TEST(ValuesCommand, ObjectValuesIncludeTheSeparator) {
   EXPECT_EQ(document["part"], 1);
   EXPECT_EQ(document["object"], 1);
   ASSERT_EQ(document["values"].size(), 14u);
-  EXPECT_EQ(document["values"][0],
-            (nlohmann::json{{"slot", 0}, {"bits", "bf800000"}, {"text", "-1"}, {"value", -1}}));
+  EXPECT_EQ(
+      document["values"][0],
+      (nlohmann::json{
+          {"slot", 0}, {"column", "x"}, {"bits", "bf800000"}, {"text", "-1"}, {"value", -1}}));
   EXPECT_EQ(document["values"][10]["slot"], 10);
+  EXPECT_EQ(document["values"][10]["column"], "separator");
   EXPECT_EQ(document["values"][10]["bits"], "01020304");
   EXPECT_EQ(document["values"][13]["text"], "7");
 }
@@ -67,11 +74,13 @@ TEST(ValuesCommand, ReadableTableNamesTheSlots) {
   const CliResult result = runCli({"values", path, "0/0"});
 
   ASSERT_EQ(result.status, 0) << result.err;
-  // A title, the heading and the 14 slots.
+  // A title, the heading and the 14 slots, each by its number and its column name in the
+  // export, never by the window's captions, three of which are alike.
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 16) << result.out;
-  for (const char* label : {"rot[3]", "Разделитель", "Размер2"}) {
-    EXPECT_NE(result.out.find(label), std::string::npos) << label;
+  for (const char* row : {"\n   3  rot0 ", "\n  10  separator ", "\n  12  size2_1 "}) {
+    EXPECT_NE(result.out.find(row), std::string::npos) << row << " in\n" << result.out;
   }
+  EXPECT_EQ(result.out.find("Размер"), std::string::npos) << result.out;
 }
 
 }  // namespace

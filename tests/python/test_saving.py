@@ -92,7 +92,7 @@ class Refusals(unittest.TestCase):
         self.assertEqual(str(raised.exception), "пакет правок отклонён (ошибок: 1), ничего не записано")
         self.assertEqual(raised.exception.kind, "refused")
         self.assertEqual(len(raised.exception.problems), 1)
-        self.assertTrue(raised.exception.problems[0].startswith("1/1: слот 10 (separator)"))
+        self.assertTrue(raised.exception.problems[0].startswith("1/1: separator (слот 10)"))
         self.assertEqual(support.read_bytes(self.path), self.before)
         self.assertFalse(os.path.exists(undo))
 

@@ -1,0 +1,138 @@
+#include "cli/batch_report.h"
+
+#include <filesystem>
+
+#include "actions/batch_save.h"
+#include "batch/address.h"
+#include "batch/export/exported_name.h"
+#include "batch/json_values.h"
+#include "cli/usage_error.h"
+#include "text/slot_names.h"
+#include "text/value_text.h"
+
+namespace zelmora::cli {
+namespace {
+
+// What the command shows as the engine reads the edits: the dry run's list, and the lists of a
+// diff document that are not applied.
+class ApplyNotes : public ApplyListener {
+ public:
+  ApplyNotes(DryRunList* dryRun, std::ostream& err) : m_dryRun(dryRun), m_err(err) {}
+
+  void change(const BatchChange& change) override {
+    if (m_dryRun != nullptr) {
+      m_dryRun->change(change);
+    }
+  }
+  void notApplied(const std::string& line) override {
+    m_err << "zelmora-cli: не применяются записи списка " << line << '\n';
+  }
+
+ private:
+  DryRunList* m_dryRun;
+  std::ostream& m_err;
+};
+
+[[noreturn]] void reportRejection(const BatchRejected& rejected, const CommandContext& context) {
+  if (context.json) {
+    JsonWriter json(context.out);
+    json.beginObject().key("error");
+    writeError(json, "refused", "пакет правок отклонён, ничего не записано");
+    json.key("problems").beginArray();
+    rejected.forEachProblem([&](const std::string& line) { json.string(line); });
+    json.endArray().endObject().finish();
+  } else {
+    rejected.forEachProblem(
+        [&](const std::string& line) { context.err << "zelmora-cli: " << line << '\n'; });
+  }
+  throw UsageError(rejected.what());
+}
+
+void reportWritten(std::int64_t written, const CommandContext& context) {
+  if (context.json) {
+    JsonWriter json(context.out);
+    json.beginObject().key("written").number(written).endObject().finish();
+  } else if (written == 0) {
+    context.out << "Нечего менять: все значения правок уже в файле\n";
+  } else {
+    context.out << "Записано значений: " << written << '\n';
+  }
+}
+
+}  // namespace
+
+DryRunList::DryRunList(bool json) : m_json(json), m_stream(&m_spool), m_writer(m_stream) {
+  m_stream.exceptions(std::ios::badbit);
+  if (m_json) {
+    m_writer.beginArray();
+  }
+}
+
+void DryRunList::change(const BatchChange& change) {
+  const std::string address = addressText(change.address);
+  const std::string name = exportedName(change.nameBytes);
+  ++m_count;
+  if (m_json) {
+    m_writer.beginObject()
+        .key("address")
+        .string(address)
+        .key("name")
+        .string(name)
+        .key("slot")
+        .number(change.slot)
+        .key("column")
+        .string(slotName(blockKind(change.address), change.slot))
+        .key("old");
+    writeValue(m_writer, change.oldValue);
+    m_writer.key("new");
+    writeValue(m_writer, change.newValue);
+    m_writer.endObject();
+    return;
+  }
+  m_stream << address << '\t' << name << '\t' << slotText(blockKind(change.address), change.slot)
+           << '\t' << formatValue(change.oldValue) << '\t' << formatValue(change.newValue) << '\n';
+}
+
+void DryRunList::print(std::ostream& out) {
+  if (m_json) {
+    JsonWriter json(out);
+    json.beginObject().key("dryRun").boolean(true).key("changes").splicedArray(m_writer, m_spool);
+    json.endObject().finish();
+    return;
+  }
+  out << "адрес\tимя\tслот\tбыло\tстанет\n";
+  m_stream.flush();
+  m_spool.release(out);
+  out << "Изменится значений: " << m_count << ", ничего не записано\n";
+}
+
+void UndoFile::discard() {
+  std::filesystem::remove(m_path);
+}
+
+void runBatch(const BatchRun& run, bool dryRun, const std::string& undoPath,
+              const CommandContext& context) {
+  std::optional<DryRunList> list;
+  std::optional<UndoFile> undo;
+  if (dryRun) {
+    list.emplace(context.json);
+  } else if (!undoPath.empty()) {
+    undo.emplace(undoPath);
+  }
+  ApplyNotes notes(list ? &*list : nullptr, context.err);
+  std::int64_t written = 0;
+  try {
+    written = run({.dryRun = dryRun, .undo = undo ? &*undo : nullptr}, notes);
+  } catch (const BatchRejected& rejected) {
+    reportRejection(rejected, context);
+  } catch (const BatchRefused& error) {
+    throw UsageError(std::string("пакет правок отклонён: ") + error.what());
+  }
+  if (list) {
+    list->print(context.out);
+  } else {
+    reportWritten(written, context);
+  }
+}
+
+}  // namespace zelmora::cli

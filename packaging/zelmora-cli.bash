@@ -1,0 +1,84 @@
+# Bash completion for zelmora-cli: the commands, each command's options, the values of the
+# options that take a word from a list, and file names for the rest. Needs bash alone, not the
+# bash-completion package; installed where that package looks for it.
+
+_zelmora_cli_options() {
+  case $1 in
+    parts | objects | values | dump) echo "--json" ;;
+    find) echo "--json --part" ;;
+    set) echo "--json --add" ;;
+    map) echo "--json -o --output --plane --part --mark --area --size" ;;
+    diff) echo "--json --tolerance" ;;
+    export) echo "--json --table --format -o --part --ru" ;;
+    apply) echo "--json --dry-run --undo" ;;
+    move) echo "--json --part --dry-run --undo" ;;
+  esac
+}
+
+_zelmora_cli() {
+  local commands="parts objects values find set dump map diff export apply move help"
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=""
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # "--table=ob" comes as "--table", "=" and "ob", since "=" breaks words.
+  if [[ $cur == "=" ]]; then
+    cur=""
+  elif [[ $prev == "=" ]] && ((COMP_CWORD > 1)); then
+    prev=${COMP_WORDS[COMP_CWORD - 2]}
+  fi
+  COMPREPLY=()
+
+  local command="" i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      -* | "=") ;;
+      *)
+        command=${COMP_WORDS[i]}
+        break
+        ;;
+    esac
+  done
+
+  if [[ -z $command ]]; then
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
+    else
+      mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+    fi
+    return 0
+  fi
+  if [[ $command == help ]]; then
+    ((i + 1 == COMP_CWORD)) && mapfile -t COMPREPLY < <(compgen -W "${commands% help}" -- "$cur")
+    return 0
+  fi
+
+  case $prev in
+    --table)
+      mapfile -t COMPREPLY < <(compgen -W "objects parts" -- "$cur")
+      return 0
+      ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W "csv json" -- "$cur")
+      return 0
+      ;;
+    --plane)
+      mapfile -t COMPREPLY < <(compgen -W "xz xy zy" -- "$cur")
+      return 0
+      ;;
+    --part | --mark | --area | --size | --tolerance | --add)
+      # A number or numbers, which no list holds.
+      return 0
+      ;;
+    -o | --output | --undo) ;;
+    *)
+      if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "--help $(_zelmora_cli_options "$command")" -- "$cur")
+        return 0
+      fi
+      ;;
+  esac
+  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  return 0
+}
+
+complete -o filenames -F _zelmora_cli zelmora-cli
