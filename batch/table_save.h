@@ -22,7 +22,7 @@ namespace zelmora {
 // (writableSlotOffset). listener hears each change, in offset order within a part. Unless a dry
 // run, writes the undo list and saves through saveBatch, then takes the saved rows as the
 // table's new origin. Returns how many slots change. Throws BatchRejected with a line per slot
-// that cannot be written ("P/J: слот 10 (separator) — ..."), RecordChanged, and CacheError,
+// that cannot be written ("P/J: separator (слот 10) — ..."), RecordChanged, and CacheError,
 // BatchRefused or FileError as saveBatch throws them; any throw before the save discards the
 // undo list.
 std::int64_t saveObjectTable(const std::string& path, const OpenedFile& opened, FileSystem& files,
