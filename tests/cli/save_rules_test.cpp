@@ -1,0 +1,62 @@
+// What set and apply refuse alike: a slot that does not lie wholly inside the file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+#include "tests/support/cache_builder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/temp_file.h"
+
+namespace zelmora::test {
+namespace {
+
+struct EndCase {
+  std::string what;
+  int cutAfter;  // the file ends this many bytes after part 0's value block starts
+  int slot;
+  bool written;
+};
+
+class SlotAtTheEnd : public ::testing::TestWithParam<EndCase> {};
+
+// set writes 4 bytes in place and apply a copy, but neither writes a slot that reaches past the
+// end of the file, nor grows it.
+TEST_P(SlotAtTheEnd, IsWrittenBySetAndApplyOnlyWhollyInsideTheFile) {
+  const EndCase& c = GetParam();
+  CacheBuilder builder;
+  builder.parts(1, 0);
+  const std::string bytes =
+      builder.bytesCutAt(static_cast<std::size_t>(builder.partValueOffset(0) + c.cutAfter));
+  const std::string slot = std::to_string(c.slot);
+  const TempDir folder;
+  const std::string edits =
+      folder.write("edits.json", "[{\"address\": \"0\", \"slot\": " + slot + ", \"text\": \"5\"}]");
+  for (const std::string command : {"set", "apply"}) {
+    SCOPED_TRACE(command);
+    const std::string path = folder.write("cut.bin", bytes);
+    const CliResult result =
+        command == "set" ? runCli({"set", path, "0", slot, "5"}) : runCli({"apply", path, edits});
+    if (c.written) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(readWholeFile(path).size(), bytes.size());
+      EXPECT_NE(readWholeFile(path), bytes);
+      continue;
+    }
+    // set's is the file's error (1), apply's a refused batch (2): nothing written either way.
+    EXPECT_EQ(result.status, command == "set" ? 1 : 2) << result.err;
+    EXPECT_NE(result.err.find("за концом файла"), std::string::npos) << result.err;
+    EXPECT_EQ(readWholeFile(path), bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlotAtTheEnd,
+                         ::testing::Values(EndCase{"slot ending at the end", 20, 4, true},
+                                           EndCase{"slot starting at the end", 16, 4, false},
+                                           EndCase{"slot cut short", 18, 4, false},
+                                           EndCase{"slot past the end", 12, 4, false}),
+                         CaseName());
+
+}  // namespace
+}  // namespace zelmora::test
