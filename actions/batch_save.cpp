@@ -137,7 +137,9 @@ void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& tar
 
 void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem) {
   const std::string original = fileSystem.resolve(path);
-  std::unique_ptr<PlatformFile> source = fileSystem.open(original, OpenMode::Read);
+  // Opened for writing though only read: a save replaces only a file the user may write, as
+  // set's save in place does.
+  std::unique_ptr<PlatformFile> source = fileSystem.open(original, OpenMode::ReadWrite);
   const std::int64_t length = source->length();
   checkBatch(batch, length);
   const FileAttributes attributes = fileSystem.attributes(original);

@@ -41,6 +41,8 @@ class BatchRefused : public std::runtime_error {
 // same folder (a copy of the original, each slot of the batch replaced as the copy passes it),
 // flushed to the disk, given the original's permission bits and renamed over the original; the
 // folder is flushed last. A symbolic link is followed, so the file it points to is replaced.
+// The original is opened for reading and writing, so a file that the user may not write is not
+// replaced even where the folder lets them (CacheError cannot open, as set's save gives).
 // Every platform call goes through fileSystem.
 // Before anything is created: CacheError (record-past-end) for a write that starts past the end
 // of the file, as saveSlotTexts refuses one; BatchRefused when writes are out of order, overlap

@@ -1,9 +1,14 @@
-// What set and apply refuse alike: a slot that does not lie wholly inside the file.
+// What set and apply refuse alike: a slot that does not lie wholly inside the file, and a file
+// that the user may not write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/cli/cli_child.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
@@ -57,6 +62,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlotAtTheEnd,
                                            EndCase{"slot cut short", 18, 4, false},
                                            EndCase{"slot past the end", 12, 4, false}),
                          CaseName());
+
+// A user who may write the folder but not the file: set cannot write it in place, and apply does
+// not replace it through the folder either.
+TEST(SaveRights, AFileTheUserMayNotWriteIsNotReplacedThroughItsFolder) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to become another user";
+  }
+  CacheBuilder builder;
+  builder.parts(1, 1);
+  const std::string bytes = builder.bytes();
+  const TempDir folder;
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  const std::string edits =
+      folder.write("edits.json", R"([{"address": "0", "slot": 0, "text": "5"}])");
+  for (const std::string command : {"set", "apply"}) {
+    SCOPED_TRACE(command);
+    const std::string path = folder.write("cache.bin", bytes);
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(before.st_uid, 0u);
+
+    CliChild child(command == "set" ? std::vector<std::string>{"set", path, "0", "0", "5"}
+                                    : std::vector<std::string>{"apply", path, edits},
+                   kNobody);
+    const CliResult result = child.wait();
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(readWholeFile(path), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+  }
+}
 
 }  // namespace
 }  // namespace zelmora::test
