@@ -138,11 +138,12 @@ void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& tar
 void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem) {
   const std::string original = fileSystem.resolve(path);
   // Opened for writing though only read: a save replaces only a file the user may write, as
-  // set's save in place does.
-  std::unique_ptr<PlatformFile> source = fileSystem.open(original, OpenMode::ReadWrite);
+  // set's save in place does. The opening's lock keeps every other writer of the program out
+  // until the new version has replaced the file.
+  const std::unique_ptr<PlatformFile> source = fileSystem.open(original, OpenMode::ReadWrite);
   const std::int64_t length = source->length();
   checkBatch(batch, length);
-  const FileAttributes attributes = fileSystem.attributes(original);
+  const FileAttributes attributes = source->attributes();
 
   TemporaryFile temporary(original, fileSystem);
   {
@@ -150,8 +151,11 @@ void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& file
     copyWithWrites(*source, length, *target, batch);
     target->sync();
   }
-  source.reset();
   fileSystem.giveAttributes(temporary.path(), attributes);
+  // A program that does not take the lock may have put another file in its place meanwhile.
+  if (!fileSystem.attributes(original).sameFile(attributes)) {
+    throw RecordChanged();
+  }
   temporary.renameOver(original);
   fileSystem.syncFolderOf(original);
 }

@@ -1,18 +1,27 @@
 #include "model/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "model/cache_error.h"
 #include "model/file_error.h"
 
 namespace zelmora {
 namespace {
+
+// How often a writer that waits for another one's lock tries again.
+constexpr std::chrono::milliseconds kLockRetry{10};
+
+FileAttributes attributesOf(const struct stat& status) {
+  return {status.st_uid, status.st_gid, status.st_mode & 07777, status.st_dev, status.st_ino};
+}
 
 class PosixFile : public PlatformFile {
  public:
@@ -61,6 +70,33 @@ class PosixFile : public PlatformFile {
     }
   }
 
+  FileAttributes attributes() override {
+    struct stat status {};
+    if (::fstat(m_descriptor, &status) != 0) {
+      throw CacheError::ioError("прочитать атрибуты файла", 0, systemReason(errno));
+    }
+    return attributesOf(status);
+  }
+
+  // Takes the exclusive lock, trying until deadline; false when another holder keeps it so long.
+  bool lockBy(std::chrono::steady_clock::time_point deadline, const std::string& path) {
+    for (;;) {
+      if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0) {
+        return true;
+      }
+      if (errno == EINTR) {
+        continue;
+      }
+      if (errno != EWOULDBLOCK) {
+        throw CacheError::cannotOpen(path, "не удаётся заблокировать файл: " + systemReason(errno));
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(kLockRetry);
+    }
+  }
+
  private:
   int m_descriptor;
 };
@@ -68,25 +104,27 @@ class PosixFile : public PlatformFile {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
-    const int access = mode == OpenMode::Read ? O_RDONLY : O_RDWR;
-    // Non-blocking so that a FIFO chosen by mistake cannot hang the open; no O_CREAT ever.
-    const int descriptor = ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
-      throw CacheError::cannotOpen(path, systemReason(errno));
+    if (mode == OpenMode::Read) {
+      return openFile(path, mode);
     }
-    auto file = std::make_unique<PosixFile>(descriptor);
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-      throw CacheError::cannotOpen(path, systemReason(errno));
+    const auto deadline = std::chrono::steady_clock::now() + kWriteLockWait;
+    for (;;) {
+      std::unique_ptr<PosixFile> file = openFile(path, mode);
+      if (!file->lockBy(deadline, path)) {
+        throw CacheError::cannotOpen(path, "файл записывает другая программа: он занят дольше " +
+                                               std::to_string(kWriteLockWait.count() / 1000) +
+                                               " с; ничего не записано");
+      }
+      // While this one waited, another writer may have renamed a new version over the file:
+      // the lock then holds a file that path no longer names.
+      struct stat named {};
+      if (::stat(path.c_str(), &named) != 0) {
+        throw CacheError::cannotOpen(path, systemReason(errno));
+      }
+      if (attributesOf(named).sameFile(file->attributes())) {
+        return file;
+      }
     }
-    if (!S_ISREG(status.st_mode)) {
-      throw CacheError::cannotOpen(path, "это не обычный файл");
-    }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      throw CacheError::cannotOpen(path, systemReason(errno));
-    }
-    return file;
   }
 
   std::string resolve(const std::string& path) override {
@@ -103,7 +141,7 @@ class PosixFileSystem : public FileSystem {
     if (::stat(path.c_str(), &status) != 0) {
       throw FileError::cannotOpen(path, systemReason(errno));
     }
-    return {status.st_uid, status.st_gid, status.st_mode & 07777};
+    return attributesOf(status);
   }
 
   std::string createUnique(const std::string& pattern) override {
@@ -149,6 +187,29 @@ class PosixFileSystem : public FileSystem {
     if (synced != 0) {
       throw FileError::ioError(folder, "сбросить папку файла на диск", 0, reason);
     }
+  }
+
+ private:
+  static std::unique_ptr<PosixFile> openFile(const std::string& path, OpenMode mode) {
+    const int access = mode == OpenMode::Read ? O_RDONLY : O_RDWR;
+    // Non-blocking so that a FIFO chosen by mistake cannot hang the open; no O_CREAT ever.
+    const int descriptor = ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+      throw CacheError::cannotOpen(path, systemReason(errno));
+    }
+    auto file = std::make_unique<PosixFile>(descriptor);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+      throw CacheError::cannotOpen(path, systemReason(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+      throw CacheError::cannotOpen(path, "это не обычный файл");
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      throw CacheError::cannotOpen(path, systemReason(errno));
+    }
+    return file;
   }
 };
 

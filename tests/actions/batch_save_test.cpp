@@ -258,5 +258,34 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"part name", [](const CacheBuilder& b) { return b.partOffset(0) + 8; }, "P"}),
     CaseName());
 
+// A program that takes no lock renames another file over the original while the save works on
+// its copy: the save sees that the name no longer names the file it opened.
+class ReplacingFileSystem : public FileSystem {
+ public:
+  ReplacingFileSystem(const Fixture& f, std::string bytes) : m_f(f), m_bytes(std::move(bytes)) {}
+
+  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
+    return FileSystem::system().open(path, mode);
+  }
+
+  void giveAttributes(const std::string& path, const FileAttributes& attributes) override {
+    FileSystem::giveAttributes(path, attributes);
+    std::filesystem::rename(m_f.folder.write("other.bin", m_bytes), m_f.path);
+  }
+
+ private:
+  const Fixture& m_f;
+  std::string m_bytes;
+};
+
+TEST(BatchSave, AFileReplacedMeanwhileIsNotReplacedAgain) {
+  Fixture f;
+  const std::string other = f.bytes + "other";
+  ReplacingFileSystem replacing(f, other);
+  EXPECT_THROW(saveBatch(f.path, f.twoWrites(), replacing), RecordChanged);
+  EXPECT_EQ(readWholeFile(f.path), other);
+  EXPECT_EQ(f.folderEntries(), 1);
+}
+
 }  // namespace
 }  // namespace zelmora::test

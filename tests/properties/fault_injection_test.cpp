@@ -256,6 +256,7 @@ const SaveFault kSaveFaults[] = {
     {"read", Call::Read, CacheErrorKind::IoError},
     {"write", Call::Write, CacheErrorKind::IoError},
     {"sync", Call::Sync, CacheErrorKind::IoError},
+    {"status", Call::Status, CacheErrorKind::IoError},
     {"resolve", Call::Resolve, FileErrorKind::CannotOpen},
     {"attributes", Call::Attributes, FileErrorKind::CannotOpen},
     {"create unique", Call::CreateUnique, FileErrorKind::CannotOpen},

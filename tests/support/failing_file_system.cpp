@@ -50,6 +50,13 @@ class FailingFile : public PlatformFile {
     m_real->sync();
   }
 
+  FileAttributes attributes() override {
+    if (m_owner.shouldFail(FailingFileSystem::Call::Status)) {
+      throw CacheError::ioError("прочитать атрибуты файла", 0, kReason);
+    }
+    return m_real->attributes();
+  }
+
  private:
   FailingFileSystem& m_owner;
   std::unique_ptr<PlatformFile> m_real;

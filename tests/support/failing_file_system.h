@@ -19,6 +19,7 @@ class FailingFileSystem : public FileSystem {
     Read,
     Write,
     Sync,
+    Status,  // the open file's attributes
     // A replacement's: a failing resolve, attributes or createUnique throws FileError (cannot
     // open), giveAttributes, rename or syncFolderOf io-error; a failing remove leaves the file.
     Resolve,
@@ -29,7 +30,7 @@ class FailingFileSystem : public FileSystem {
     Remove,
     SyncFolder,
   };
-  static constexpr std::size_t kCallKinds = 12;
+  static constexpr std::size_t kCallKinds = 13;
 
   // Makes call number n (0-based, counted per kind since construction) of that kind fail.
   void failCall(Call call, int n);
