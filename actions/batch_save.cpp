@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/slot_save.h"
+#include "model/file_error.h"
 #include "model/format.h"
 #include "model/little_endian.h"
 #include "model/record_check.h"
@@ -133,6 +134,18 @@ void copyWithWrites(PlatformFile& source, std::int64_t length, PlatformFile& tar
   }
 }
 
+// A new version is a new file: the other names of a file with several would keep the old one.
+void checkLinks(const std::string& original, const FileAttributes& attributes) {
+  if (attributes.links > 1) {
+    throw FileError(FileErrorKind::IoError, original, "заменить файл новой версией",
+                    "у файла несколько имён",
+                    "«" + original + "» не заменён новой версией: жёстких ссылок на файл — " +
+                        std::to_string(attributes.links) +
+                        ", и под другими именами осталось бы старое содержимое; ничего не "
+                        "записано (set пишет значения на место)");
+  }
+}
+
 }  // namespace
 
 void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem) {
@@ -144,14 +157,17 @@ void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& file
   const std::int64_t length = source->length();
   checkBatch(batch, length);
   const FileAttributes attributes = source->attributes();
+  checkLinks(original, attributes);
 
   TemporaryFile temporary(original, fileSystem);
   {
     std::unique_ptr<PlatformFile> target = fileSystem.open(temporary.path(), OpenMode::ReadWrite);
     copyWithWrites(*source, length, *target, batch);
+    // After the writes, which would clear the set-user-ID bits, and before the flush.
+    fileSystem.giveAttributes(temporary.path(), attributes);
+    fileSystem.copyExtendedAttributes(original, temporary.path());
     target->sync();
   }
-  fileSystem.giveAttributes(temporary.path(), attributes);
   // A program that does not take the lock may have put another file in its place meanwhile.
   if (!fileSystem.attributes(original).sameFile(attributes)) {
     throw RecordChanged();

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "model/cache_error.h"
 #include "model/file_error.h"
@@ -19,8 +22,33 @@ namespace {
 // How often a writer that waits for another one's lock tries again.
 constexpr std::chrono::milliseconds kLockRetry{10};
 
+// The bytes that read gives, a call of listxattr or getxattr with a buffer and its size: asked
+// for the size first, and again if the attribute grew in between. The system caps both sizes.
+template <typename Read>
+std::vector<char> attributeBytes(const std::string& path, const std::string& name, Read read) {
+  for (;;) {
+    const ssize_t size = read(nullptr, 0);
+    std::vector<char> bytes(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+    const ssize_t got = size < 0 ? size : read(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return bytes;
+    }
+    // A file system without extended attributes: the file has none.
+    if (name.empty() && errno == ENOTSUP) {
+      return {};
+    }
+    if (errno != ERANGE) {
+      const std::string what = name.empty() ? "прочитать список расширенных атрибутов"
+                                            : "прочитать расширенный атрибут «" + name + "»";
+      throw FileError::ioError(path, what, std::nullopt, systemReason(errno));
+    }
+  }
+}
+
 FileAttributes attributesOf(const struct stat& status) {
-  return {status.st_uid, status.st_gid, status.st_mode & 07777, status.st_dev, status.st_ino};
+  return {status.st_uid, status.st_gid, status.st_mode & 07777,
+          status.st_dev, status.st_ino, status.st_nlink};
 }
 
 class PosixFile : public PlatformFile {
@@ -155,14 +183,35 @@ class PosixFileSystem : public FileSystem {
   }
 
   void giveAttributes(const std::string& path, const FileAttributes& attributes) override {
-    // Keeping the owner needs the right to give files away; without it the saver owns the file.
-    // Failing that too, the file is the saver's alone, in its own group.
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
     if (::chown(path.c_str(), attributes.owner, attributes.group) != 0) {
-      [[maybe_unused]] const int groupKept =
-          ::chown(path.c_str(), static_cast<uid_t>(-1), attributes.group);
+      throw FileError::ioError(path,
+                               "дать новой версии владельца и группу файла (" +
+                                   std::to_string(attributes.owner) + ":" +
+                                   std::to_string(attributes.group) + ")",
+                               std::nullopt, systemReason(errno));
     }
     if (::chmod(path.c_str(), attributes.mode) != 0) {
-      throw FileError::ioError(path, "установить права нового файла", 0, systemReason(errno));
+      throw FileError::ioError(path, "дать новой версии права доступа файла", std::nullopt,
+                               systemReason(errno));
+    }
+  }
+
+  void copyExtendedAttributes(const std::string& from, const std::string& to) override {
+    const std::vector<char> names = attributeBytes(from, "", [&](char* buffer, std::size_t size) {
+      return ::llistxattr(from.c_str(), buffer, size);
+    });
+    for (std::size_t at = 0; at < names.size();) {
+      const std::string name(names.data() + at);
+      at += name.size() + 1;
+      const std::vector<char> value =
+          attributeBytes(from, name, [&](char* buffer, std::size_t size) {
+            return ::lgetxattr(from.c_str(), name.c_str(), buffer, size);
+          });
+      if (::lsetxattr(to.c_str(), name.c_str(), value.data(), value.size(), 0) != 0) {
+        throw FileError::ioError(to, "дать новой версии расширенный атрибут «" + name + "»",
+                                 std::nullopt, systemReason(errno));
+      }
     }
   }
 
@@ -258,6 +307,10 @@ std::string FileSystem::createUnique(const std::string& pattern) {
 
 void FileSystem::giveAttributes(const std::string& path, const FileAttributes& attributes) {
   system().giveAttributes(path, attributes);
+}
+
+void FileSystem::copyExtendedAttributes(const std::string& from, const std::string& to) {
+  system().copyExtendedAttributes(from, to);
 }
 
 void FileSystem::rename(const std::string& from, const std::string& to) {

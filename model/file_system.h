@@ -26,6 +26,7 @@ struct FileAttributes {
   std::uint32_t mode = 0;  // the permission bits, 07777 at most
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t links = 1;  // the names the file has in its file system
 
   // Whether both are the same file of the same file system, whatever their names.
   [[nodiscard]] bool sameFile(const FileAttributes& other) const {
@@ -90,10 +91,14 @@ class FileSystem {
   // ("XXXXXX") made so that no other file has the name, and returns the name. Throws FileError
   // (cannot open).
   [[nodiscard]] virtual std::string createUnique(const std::string& pattern);
-  // Gives the file path the permission bits of attributes, and its owner and group as far as
-  // the user may give files away (else the group alone, else neither). Throws FileError
-  // (io-error) when the permission bits cannot be set.
+  // Gives the file path the owner, group and permission bits of attributes. Throws FileError
+  // (io-error) when any of them cannot be given, as a user who may not give files away cannot
+  // give another user's.
   virtual void giveAttributes(const std::string& path, const FileAttributes& attributes);
+  // Gives the file to every extended attribute that the file from has, its access control list
+  // (system.posix_acl_access) included. Throws FileError (io-error) naming the attribute that
+  // cannot be read or given.
+  virtual void copyExtendedAttributes(const std::string& from, const std::string& to);
   // Renames from to to in one step, replacing what to names: a failure leaves both as they
   // were. Throws FileError (io-error).
   virtual void rename(const std::string& from, const std::string& to);

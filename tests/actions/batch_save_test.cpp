@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <bit>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "actions/selection.h"
 #include "actions/slot_save.h"
 #include "model/cache_error.h"
+#include "model/file_error.h"
 #include "model/part_table.h"
 #include "model/record_check.h"
 #include "tests/support/cache_builder.h"
@@ -284,6 +288,111 @@ TEST(BatchSave, AFileReplacedMeanwhileIsNotReplacedAgain) {
   ReplacingFileSystem replacing(f, other);
   EXPECT_THROW(saveBatch(f.path, f.twoWrites(), replacing), RecordChanged);
   EXPECT_EQ(readWholeFile(f.path), other);
+  EXPECT_EQ(f.folderEntries(), 1);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// An access control list in the form the system keeps it in system.posix_acl_access: the owner
+// may read and write, user 1234 and the group read, others nothing, as the mode 0640 says.
+std::string accessControlList() {
+  constexpr std::uint32_t kNoId = 0xffffffff;
+  std::string list = int32Bytes(2);
+  const auto entry = [&list](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    list += int32Bytes(static_cast<std::int32_t>(tag | permissions << 16));
+    list += int32Bytes(static_cast<std::int32_t>(id));
+  };
+  entry(0x01, 6, kNoId);  // the owner
+  entry(0x02, 4, 1234);   // one named user
+  entry(0x04, 4, kNoId);  // the group
+  entry(0x10, 4, kNoId);  // the mask
+  entry(0x20, 0, kNoId);  // others
+  return list;
+}
+
+std::string extendedAttribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+  return value;
+}
+
+TEST(BatchSave, KeepsTheOwnerTheGroupTheModeAndEveryExtendedAttribute) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to give the file to another user";
+  }
+  Fixture f;
+  ASSERT_EQ(::chown(f.path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(f.path.c_str(), 0640), 0);
+  const std::string list = accessControlList();
+  ASSERT_EQ(::setxattr(f.path.c_str(), "user.zelmora-test", "kept", 4, 0), 0);
+  ASSERT_EQ(::setxattr(f.path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
+  const std::string listHeld = extendedAttribute(f.path, "system.posix_acl_access");
+  ASSERT_FALSE(listHeld.empty());
+
+  const SaveBatch batch = f.twoWrites();
+  saveBatch(f.path, batch);
+
+  EXPECT_EQ(readWholeFile(f.path), f.expectedAfter(batch));
+  struct stat after {};
+  ASSERT_EQ(::stat(f.path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, kNobody);
+  EXPECT_EQ(after.st_gid, kNobody);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(extendedAttribute(f.path, "user.zelmora-test"), "kept");
+  EXPECT_EQ(extendedAttribute(f.path, "system.posix_acl_access"), listHeld);
+}
+
+// A new version would be a new file, and the other names would keep the old content.
+TEST(BatchSave, RefusesAFileWithSeveralNamesAndSaysWhy) {
+  Fixture f;
+  const auto other = f.folder.path() / "other name.bin";
+  std::filesystem::create_hard_link(f.path, other);
+  try {
+    saveBatch(f.path, f.twoWrites());
+    ADD_FAILURE() << "saved";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("жёстких ссылок на файл — 2"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  EXPECT_EQ(std::filesystem::hard_link_count(other), 2u);
+  EXPECT_EQ(f.folderEntries(), 2);
+}
+
+// A user who may write another user's file but not give files away: the new version would be
+// theirs, so the save refuses. The save runs in a child that has become that user.
+TEST(BatchSave, RefusesWhenTheOwnerCannotBeKept) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to become another user";
+  }
+  Fixture f;
+  std::filesystem::permissions(f.folder.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(f.path, std::filesystem::perms(0666));
+  const SaveBatch batch = f.twoWrites();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 2;
+    if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      try {
+        saveBatch(f.path, batch);
+        status = 0;
+      } catch (const FileError& error) {
+        status = std::string(error.what()).find("владельца") != std::string::npos ? 1 : 3;
+      } catch (...) {
+        status = 4;
+      }
+    }
+    ::_exit(status);
+  }
+  int wait = 0;
+  ASSERT_EQ(::waitpid(child, &wait, 0), child);
+  EXPECT_TRUE(WIFEXITED(wait));
+  EXPECT_EQ(WEXITSTATUS(wait), 1);
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  struct stat after {};
+  ASSERT_EQ(::stat(f.path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 0u);
   EXPECT_EQ(f.folderEntries(), 1);
 }
 

@@ -261,6 +261,7 @@ const SaveFault kSaveFaults[] = {
     {"attributes", Call::Attributes, FileErrorKind::CannotOpen},
     {"create unique", Call::CreateUnique, FileErrorKind::CannotOpen},
     {"give attributes", Call::GiveAttributes, FileErrorKind::IoError},
+    {"copy extended attributes", Call::CopyExtendedAttributes, FileErrorKind::IoError},
     {"rename", Call::Rename, FileErrorKind::IoError},
     {"sync folder", Call::SyncFolder, FileErrorKind::IoError, true},
 };

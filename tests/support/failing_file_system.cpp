@@ -115,6 +115,13 @@ void FailingFileSystem::giveAttributes(const std::string& path, const FileAttrib
   FileSystem::system().giveAttributes(path, attributes);
 }
 
+void FailingFileSystem::copyExtendedAttributes(const std::string& from, const std::string& to) {
+  if (shouldFail(Call::CopyExtendedAttributes)) {
+    throw FileError::ioError(to, "дать новой версии расширенный атрибут", 0, kReason);
+  }
+  FileSystem::system().copyExtendedAttributes(from, to);
+}
+
 void FailingFileSystem::rename(const std::string& from, const std::string& to) {
   if (shouldFail(Call::Rename)) {
     throw FileError::ioError(to, "заменить файл новой версией", 0, kReason);

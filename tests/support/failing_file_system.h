@@ -21,16 +21,18 @@ class FailingFileSystem : public FileSystem {
     Sync,
     Status,  // the open file's attributes
     // A replacement's: a failing resolve, attributes or createUnique throws FileError (cannot
-    // open), giveAttributes, rename or syncFolderOf io-error; a failing remove leaves the file.
+    // open), giveAttributes, copyExtendedAttributes, rename or syncFolderOf io-error; a failing
+    // remove leaves the file.
     Resolve,
     Attributes,
     CreateUnique,
     GiveAttributes,
+    CopyExtendedAttributes,
     Rename,
     Remove,
     SyncFolder,
   };
-  static constexpr std::size_t kCallKinds = 13;
+  static constexpr std::size_t kCallKinds = 14;
 
   // Makes call number n (0-based, counted per kind since construction) of that kind fail.
   void failCall(Call call, int n);
@@ -48,6 +50,7 @@ class FailingFileSystem : public FileSystem {
   [[nodiscard]] FileAttributes attributes(const std::string& path) override;
   [[nodiscard]] std::string createUnique(const std::string& pattern) override;
   void giveAttributes(const std::string& path, const FileAttributes& attributes) override;
+  void copyExtendedAttributes(const std::string& from, const std::string& to) override;
   void rename(const std::string& from, const std::string& to) override;
   void remove(const std::string& path) noexcept override;
   void syncFolderOf(const std::string& path) override;
