@@ -41,14 +41,17 @@ void checkBatch(const SaveBatch& batch, std::int64_t length) {
   }
 }
 
+// The hidden names of the original's temporary files: ".NAME.zelmora-", then the process id.
+std::string prefixOf(const std::string& original) {
+  const std::filesystem::path target(original);
+  return (target.parent_path() / ("." + target.filename().string() + ".zelmora-")).string();
+}
+
 // The temporary file beside the original, removed unless it was renamed over it.
 class TemporaryFile {
  public:
-  TemporaryFile(const std::string& original, FileSystem& fileSystem) : m_fileSystem(fileSystem) {
-    const std::filesystem::path target(original);
-    m_path = fileSystem.createUnique(
-        (target.parent_path() / ("." + target.filename().string() + ".zelmora-XXXXXX")).string());
-  }
+  TemporaryFile(const std::string& original, FileSystem& fileSystem)
+      : m_fileSystem(fileSystem), m_path(fileSystem.createTemporary(prefixOf(original))) {}
   ~TemporaryFile() {
     if (!m_path.empty()) {
       m_fileSystem.remove(m_path);
@@ -148,7 +151,8 @@ void checkLinks(const std::string& original, const FileAttributes& attributes) {
 
 }  // namespace
 
-void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem) {
+void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem,
+               const LeftoverListener& leftoverRemoved) {
   const std::string original = fileSystem.resolve(path);
   // Opened for writing though only read: a save replaces only a file the user may write, as
   // set's save in place does. The opening's lock keeps every other writer of the program out
@@ -158,6 +162,11 @@ void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& file
   checkBatch(batch, length);
   const FileAttributes attributes = source->attributes();
   checkLinks(original, attributes);
+  for (const std::string& leftover : fileSystem.removeLeftovers(prefixOf(original))) {
+    if (leftoverRemoved) {
+      leftoverRemoved(leftover);
+    }
+  }
 
   TemporaryFile temporary(original, fileSystem);
   {

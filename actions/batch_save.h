@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +45,11 @@ class BatchRefused : public std::runtime_error {
 // flushed last. A symbolic link is followed, so the file it points to is replaced. Every
 // platform call goes through fileSystem.
 //
+// The temporary file is named ".NAME.zelmora-PID-XXXXXX" (FileSystem::createTemporary) and
+// removed on SIGINT, SIGTERM and SIGHUP; before it is created, the save removes those of the
+// same file whose process no longer runs, left by a save that was killed otherwise, and tells
+// leftoverRemoved each name.
+//
 // The original is opened for reading and writing, so a file that the user may not write is not
 // replaced even where the folder lets them, and under the opening's lock (OpenMode::ReadWrite)
 // until the rename is done: another writer of the program waits, and then checks its records
@@ -66,7 +72,11 @@ class BatchRefused : public std::runtime_error {
 // every throw but the last the temporary file is removed (if the file system can) and the
 // original is untouched; when the folder's flush fails, the file is already the new version,
 // which the disk may not yet hold.
+// Told the name of each temporary file that a killed save of the same file left behind.
+using LeftoverListener = std::function<void(const std::string& removed)>;
+
 void saveBatch(const std::string& path, const SaveBatch& batch,
-               FileSystem& fileSystem = FileSystem::system());
+               FileSystem& fileSystem = FileSystem::system(),
+               const LeftoverListener& leftoverRemoved = {});
 
 }  // namespace zelmora

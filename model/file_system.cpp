@@ -1,14 +1,22 @@
 #include "model/file_system.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,6 +52,76 @@ std::vector<char> attributeBytes(const std::string& path, const std::string& nam
       throw FileError::ioError(path, what, std::nullopt, systemReason(errno));
     }
   }
+}
+
+// The temporary file that an ending signal removes: a path in a static buffer, as the handler
+// may touch nothing else, set and cleared under the mutex.
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+char g_removedOnSignal[PATH_MAX];
+volatile std::sig_atomic_t g_armed = 0;
+std::mutex g_signalMutex;
+bool g_handling = false;
+std::array<struct sigaction, kEndingSignals.size()> g_before{};
+
+extern "C" void removeAndEnd(int signal) {
+  if (g_armed != 0) {
+    ::unlink(g_removedOnSignal);
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void removeOnSignal(const std::string& path) {
+  const std::lock_guard lock(g_signalMutex);
+  g_armed = 0;
+  if (path.size() >= sizeof g_removedOnSignal) {
+    return;  // left to the next save's sweep of leftovers
+  }
+  std::memcpy(g_removedOnSignal, path.c_str(), path.size() + 1);
+  g_armed = 1;
+  if (g_handling) {
+    return;
+  }
+  g_handling = true;
+  struct sigaction handler {};
+  handler.sa_handler = removeAndEnd;
+  sigemptyset(&handler.sa_mask);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    ::sigaction(kEndingSignals[i], nullptr, &g_before[i]);
+    // A signal the process ignores (started with nohup, say) stays ignored.
+    if (g_before[i].sa_handler != SIG_IGN) {
+      ::sigaction(kEndingSignals[i], &handler, nullptr);
+    }
+  }
+}
+
+void keepOnSignal(const std::string& path) {
+  const std::lock_guard lock(g_signalMutex);
+  if (g_armed == 0 || path != g_removedOnSignal) {
+    return;
+  }
+  g_armed = 0;
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    ::sigaction(kEndingSignals[i], &g_before[i], nullptr);
+  }
+  g_handling = false;
+}
+
+// The id of the process that made name with createTemporary(prefix) in its folder, if it did.
+std::optional<pid_t> temporaryOwner(const std::string& name, const std::string& prefix) {
+  constexpr std::size_t kUniqueLength = 6;
+  if (!name.starts_with(prefix) || name.size() < prefix.size() + 2 + kUniqueLength ||
+      name[name.size() - kUniqueLength - 1] != '-') {
+    return std::nullopt;
+  }
+  const char* first = name.data() + prefix.size();
+  const char* last = name.data() + name.size() - kUniqueLength - 1;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(first, last, pid);
+  if (error != std::errc() || end != last || pid <= 0) {
+    return std::nullopt;
+  }
+  return pid;
 }
 
 FileAttributes attributesOf(const struct stat& status) {
@@ -172,14 +250,34 @@ class PosixFileSystem : public FileSystem {
     return attributesOf(status);
   }
 
-  std::string createUnique(const std::string& pattern) override {
-    std::string name = pattern;
+  std::string createTemporary(const std::string& prefix) override {
+    std::string name = prefix + std::to_string(::getpid()) + "-XXXXXX";
     const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) {
       throw FileError::cannotOpen(name, systemReason(errno));
     }
     ::close(descriptor);
+    removeOnSignal(name);
     return name;
+  }
+
+  std::vector<std::string> removeLeftovers(const std::string& prefix) override {
+    const std::filesystem::path start(prefix);
+    const std::filesystem::path folder =
+        start.parent_path().empty() ? std::filesystem::path(".") : start.parent_path();
+    const std::string namePrefix = start.filename().string();
+    std::vector<std::string> removed;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const std::optional<pid_t> owner =
+          temporaryOwner(entry.path().filename().string(), namePrefix);
+      // Only a process that no longer exists; one of another user's still answers EPERM.
+      if (owner && *owner != ::getpid() && ::kill(*owner, 0) != 0 && errno == ESRCH &&
+          ::unlink(entry.path().c_str()) == 0) {
+        removed.push_back(entry.path().string());
+      }
+    }
+    return removed;
   }
 
   void giveAttributes(const std::string& path, const FileAttributes& attributes) override {
@@ -219,9 +317,13 @@ class PosixFileSystem : public FileSystem {
     if (::rename(from.c_str(), to.c_str()) != 0) {
       throw FileError::ioError(to, "заменить файл новой версией", 0, systemReason(errno));
     }
+    keepOnSignal(from);
   }
 
-  void remove(const std::string& path) noexcept override { ::unlink(path.c_str()); }
+  void remove(const std::string& path) noexcept override {
+    ::unlink(path.c_str());
+    keepOnSignal(path);
+  }
 
   void syncFolderOf(const std::string& path) override {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -301,8 +403,12 @@ FileAttributes FileSystem::attributes(const std::string& path) {
   return system().attributes(path);
 }
 
-std::string FileSystem::createUnique(const std::string& pattern) {
-  return system().createUnique(pattern);
+std::string FileSystem::createTemporary(const std::string& prefix) {
+  return system().createTemporary(prefix);
+}
+
+std::vector<std::string> FileSystem::removeLeftovers(const std::string& prefix) {
+  return system().removeLeftovers(prefix);
 }
 
 void FileSystem::giveAttributes(const std::string& path, const FileAttributes& attributes) {

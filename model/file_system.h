@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zelmora {
 
@@ -87,10 +88,14 @@ class FileSystem {
   // The attributes of the existing file path, a symbolic link followed. Throws FileError
   // (cannot open).
   [[nodiscard]] virtual FileAttributes attributes(const std::string& path);
-  // Creates a new empty file, for its owner only, named pattern with its last six characters
-  // ("XXXXXX") made so that no other file has the name, and returns the name. Throws FileError
-  // (cannot open).
-  [[nodiscard]] virtual std::string createUnique(const std::string& pattern);
+  // Creates a new empty file for its owner only, named prefix, this process's id, "-" and six
+  // characters that no other file has there, and returns the name. Until it is renamed or
+  // removed through this file system (or another is created), SIGINT, SIGTERM or SIGHUP removes
+  // it before they end the process, unless they are ignored. Throws FileError (cannot open).
+  [[nodiscard]] virtual std::string createTemporary(const std::string& prefix);
+  // Removes the files that createTemporary(prefix) made in processes that no longer run, left
+  // behind by a process that was killed, and returns their names; silent about the rest.
+  [[nodiscard]] virtual std::vector<std::string> removeLeftovers(const std::string& prefix);
   // Gives the file path the owner, group and permission bits of attributes. Throws FileError
   // (io-error) when any of them cannot be given, as a user who may not give files away cannot
   // give another user's.

@@ -219,7 +219,10 @@ void run(const Arguments& arguments, const CommandContext& context) {
   }
   if (!batch.writes.empty()) {
     try {
-      saveBatch(arguments.path, batch, context.files);
+      saveBatch(arguments.path, batch, context.files, [&](const std::string& leftover) {
+        context.err << "zelmora-cli: удалён временный файл «" << leftover
+                    << "», оставшийся от прерванной записи\n";
+      });
     } catch (const BatchRefused& error) {
       throw UsageError(std::string("пакет правок отклонён: ") + error.what());
     }

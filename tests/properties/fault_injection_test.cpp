@@ -259,7 +259,7 @@ const SaveFault kSaveFaults[] = {
     {"status", Call::Status, CacheErrorKind::IoError},
     {"resolve", Call::Resolve, FileErrorKind::CannotOpen},
     {"attributes", Call::Attributes, FileErrorKind::CannotOpen},
-    {"create unique", Call::CreateUnique, FileErrorKind::CannotOpen},
+    {"create temporary", Call::CreateTemporary, FileErrorKind::CannotOpen},
     {"give attributes", Call::GiveAttributes, FileErrorKind::IoError},
     {"copy extended attributes", Call::CopyExtendedAttributes, FileErrorKind::IoError},
     {"rename", Call::Rename, FileErrorKind::IoError},
@@ -297,7 +297,8 @@ TEST_P(BatchSaveFault, RaisesItsErrorKeepsTheOriginalAndLeavesNoTemporaryFile) {
       EXPECT_EQ(test::readWholeFile(f.path), fault.replaced ? f.saved : f.bytes);
       EXPECT_EQ(failing.openFiles(), 0);
       EXPECT_EQ(test::openDescriptorCount(), descriptors);
-      const bool made = failing.calls(Call::CreateUnique) == 1 && fault.call != Call::CreateUnique;
+      const bool made =
+          failing.calls(Call::CreateTemporary) == 1 && fault.call != Call::CreateTemporary;
       const std::vector<std::string> left = f.leftBehind();
       if (removalFails && made && !fault.replaced) {
         ASSERT_EQ(left.size(), 1u);

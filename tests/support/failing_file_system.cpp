@@ -101,11 +101,11 @@ FileAttributes FailingFileSystem::attributes(const std::string& path) {
   return FileSystem::system().attributes(path);
 }
 
-std::string FailingFileSystem::createUnique(const std::string& pattern) {
-  if (shouldFail(Call::CreateUnique)) {
-    throw FileError::cannotOpen(pattern, kReason);
+std::string FailingFileSystem::createTemporary(const std::string& prefix) {
+  if (shouldFail(Call::CreateTemporary)) {
+    throw FileError::cannotOpen(prefix, kReason);
   }
-  return FileSystem::system().createUnique(pattern);
+  return FileSystem::system().createTemporary(prefix);
 }
 
 void FailingFileSystem::giveAttributes(const std::string& path, const FileAttributes& attributes) {

@@ -20,12 +20,12 @@ class FailingFileSystem : public FileSystem {
     Write,
     Sync,
     Status,  // the open file's attributes
-    // A replacement's: a failing resolve, attributes or createUnique throws FileError (cannot
+    // A replacement's: a failing resolve, attributes or createTemporary throws FileError (cannot
     // open), giveAttributes, copyExtendedAttributes, rename or syncFolderOf io-error; a failing
     // remove leaves the file.
     Resolve,
     Attributes,
-    CreateUnique,
+    CreateTemporary,
     GiveAttributes,
     CopyExtendedAttributes,
     Rename,
@@ -48,7 +48,7 @@ class FailingFileSystem : public FileSystem {
   [[nodiscard]] std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override;
   [[nodiscard]] std::string resolve(const std::string& path) override;
   [[nodiscard]] FileAttributes attributes(const std::string& path) override;
-  [[nodiscard]] std::string createUnique(const std::string& pattern) override;
+  [[nodiscard]] std::string createTemporary(const std::string& prefix) override;
   void giveAttributes(const std::string& path, const FileAttributes& attributes) override;
   void copyExtendedAttributes(const std::string& from, const std::string& to) override;
   void rename(const std::string& from, const std::string& to) override;
