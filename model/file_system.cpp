@@ -315,7 +315,8 @@ class PosixFileSystem : public FileSystem {
 
   void rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) {
-      throw FileError::ioError(to, "заменить файл новой версией", 0, systemReason(errno));
+      throw FileError::ioError(to, "заменить файл новой версией", std::nullopt,
+                               systemReason(errno));
     }
     keepOnSignal(from);
   }
@@ -330,13 +331,13 @@ class PosixFileSystem : public FileSystem {
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
-      throw FileError::ioError(folder, "открыть папку файла", 0, systemReason(errno));
+      throw FileError::ioError(folder, "открыть папку файла", std::nullopt, systemReason(errno));
     }
     const int synced = ::fsync(descriptor);
     const std::string reason = synced != 0 ? systemReason(errno) : "";
     ::close(descriptor);
     if (synced != 0) {
-      throw FileError::ioError(folder, "сбросить папку файла на диск", 0, reason);
+      throw FileError::ioError(folder, "сбросить папку файла на диск", std::nullopt, reason);
     }
   }
 

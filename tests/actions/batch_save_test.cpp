@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -19,6 +20,7 @@
 #include "model/record_check.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
+#include "tests/support/failing_file_system.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -290,6 +292,54 @@ TEST(BatchSave, AFileReplacedMeanwhileIsNotReplacedAgain) {
   EXPECT_EQ(readWholeFile(f.path), other);
   EXPECT_EQ(f.folderEntries(), 1);
 }
+
+struct Need {
+  std::string what;
+  FailingFileSystem::Call call;
+  int error;
+  std::string says;  // what the message says beyond the step and the reason; empty for nothing
+};
+
+class BatchSaveSaysWhatItNeeds : public ::testing::TestWithParam<Need> {};
+
+// apply needs room for a whole copy and a folder it may write, where set needs neither: a
+// failure for want of them says so, and every failure names the user's file and the step.
+TEST_P(BatchSaveSaysWhatItNeeds, WhenThatIsTheReason) {
+  const Need& need = GetParam();
+  Fixture f;
+  FailingFileSystem failing;
+  failing.failCall(need.call, 0, need.error);
+  try {
+    saveBatch(f.path, f.twoWrites(), failing);
+    ADD_FAILURE() << "saved";
+  } catch (const FileError& error) {
+    const std::string message = error.what();
+    EXPECT_TRUE(message.starts_with("«" + f.path + "» не сохранён: не удалось ")) << message;
+    EXPECT_NE(message.find(systemReason(need.error)), std::string::npos) << message;
+    EXPECT_EQ(message.find(".zelmora-"), std::string::npos) << message;
+    for (const std::string hint : {"свободное место", "папка, доступная для записи"}) {
+      EXPECT_EQ(message.find(hint) != std::string::npos, hint == need.says) << message;
+    }
+    if (need.says == "свободное место") {
+      EXPECT_NE(message.find("(" + std::to_string(f.bytes.size()) + " байт)"), std::string::npos)
+          << message;
+    }
+  }
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  EXPECT_EQ(f.folderEntries(), 1);
+}
+
+using Call = FailingFileSystem::Call;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchSaveSaysWhatItNeeds,
+    ::testing::Values(
+        Need{"disk full on a write", Call::Write, ENOSPC, "свободное место"},
+        Need{"quota on the flush", Call::Sync, EDQUOT, "свободное место"},
+        Need{"folder not writable", Call::CreateTemporary, EACCES, "папка, доступная для записи"},
+        Need{"read-only file system", Call::CreateTemporary, EROFS, "папка, доступная для записи"},
+        Need{"another failure of a write", Call::Write, EIO, ""},
+        Need{"a failed rename", Call::Rename, EXDEV, ""}),
+    CaseName());
 
 constexpr uid_t kNobody = 65534;
 

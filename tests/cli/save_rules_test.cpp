@@ -102,5 +102,35 @@ TEST(SaveRights, AFileTheUserMayNotWriteIsNotReplacedThroughItsFolder) {
   }
 }
 
+// A file the user may write in a folder they may not: set writes it in place, apply says that
+// it needs a folder it may write.
+TEST(SaveRights, ApplyNeedsAFolderItMayWriteWhereSetDoesNot) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to become another user";
+  }
+  CacheBuilder builder;
+  builder.parts(1, 1);
+  const TempDir folder;
+  const std::string path = folder.write("cache.bin", builder.bytes());
+  const std::string edits =
+      folder.write("edits.json", R"([{"address": "0", "slot": 0, "text": "5"}])");
+  std::filesystem::permissions(path, std::filesystem::perms(0666));
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0555));
+
+  CliChild apply({"apply", path, edits}, kNobody);
+  const CliResult applied = apply.wait();
+  EXPECT_EQ(applied.status, 1) << applied.err;
+  EXPECT_NE(applied.err.find("«" + path + "» не сохранён"), std::string::npos) << applied.err;
+  EXPECT_NE(applied.err.find("Permission denied"), std::string::npos) << applied.err;
+  EXPECT_NE(applied.err.find("папка, доступная для записи"), std::string::npos) << applied.err;
+  EXPECT_EQ(applied.err.find(".zelmora-"), std::string::npos) << applied.err;
+  EXPECT_EQ(readWholeFile(path), builder.bytes());
+
+  CliChild set({"set", path, "0", "0", "5"}, kNobody);
+  const CliResult written = set.wait();
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_NE(readWholeFile(path), builder.bytes());
+}
+
 }  // namespace
 }  // namespace zelmora::test

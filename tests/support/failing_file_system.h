@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 #include "model/file_system.h"
 
@@ -34,8 +35,11 @@ class FailingFileSystem : public FileSystem {
   };
   static constexpr std::size_t kCallKinds = 14;
 
-  // Makes call number n (0-based, counted per kind since construction) of that kind fail.
-  void failCall(Call call, int n);
+  // Makes call number n (0-based, counted per kind since construction) of that kind fail, for
+  // the system's reason error (its strerror text) when given.
+  void failCall(Call call, int n, int error = 0);
+  // The reason a failing call of that kind gives.
+  [[nodiscard]] std::string reason(Call call) const;
   // From now on every read or write of that kind returns 0 bytes and leaves the file alone,
   // as a broken file system may.
   void stopProgress(Call call) { m_noProgress[static_cast<std::size_t>(call)] = true; }
@@ -63,6 +67,7 @@ class FailingFileSystem : public FileSystem {
   std::array<std::atomic<int>, kCallKinds> m_calls{};
   std::array<std::atomic<int>, kCallKinds> m_failAt{};  // the failing call's number + 1; 0 none
   std::array<std::atomic<bool>, kCallKinds> m_noProgress{};
+  std::array<std::atomic<int>, kCallKinds> m_failError{};
   std::atomic<int> m_openFiles = 0;
 };
 
