@@ -216,7 +216,7 @@ class PosixFileSystem : public FileSystem {
     const auto deadline = std::chrono::steady_clock::now() + kWriteLockWait;
     for (;;) {
       std::unique_ptr<PosixFile> file = openFile(path, mode);
-      if (!file->lockBy(deadline, path)) {
+      if (!file->lockBy(deadline, path) || std::chrono::steady_clock::now() > deadline) {
         throw CacheError::cannotOpen(path, "файл записывает другая программа: он занят дольше " +
                                                std::to_string(kWriteLockWait.count() / 1000) +
                                                " с; ничего не записано");
