@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "model/cache_error.h"
 #include "model/cache_file.h"
+#include "model/format.h"
 #include "model/record_check.h"
 #include "model/value_blocks.h"
 #include "text/value_text.h"
@@ -19,6 +21,26 @@ bool shownValuesUnchanged(CacheFile& file, std::int32_t valueOffset,
   });
 }
 
+// The save's rule, as a batch's: every written slot lies wholly inside the file, which a save
+// never grows. A first slot beyond the end is refused as checkSaveStart refuses it.
+void checkSlotsInside(std::int32_t valueOffset, std::span<const SlotText> texts,
+                      std::int64_t length) {
+  if (texts.empty()) {
+    return;
+  }
+  checkSaveStart(slotOffset(valueOffset, texts.front().slot), length);
+  for (const SlotText& entry : texts) {
+    const std::int64_t at = slotOffset(valueOffset, entry.slot);
+    if (at + format::kValueSize > length) {
+      throw CacheError(CacheErrorKind::RecordPastEnd,
+                       "значение по смещению " + std::to_string(at) +
+                           " лежит за концом файла длиной " + std::to_string(length) +
+                           "; ничего не записано",
+                       at);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& records,
@@ -31,9 +53,7 @@ std::optional<int> saveSlotTexts(const std::string& path, const SaveRecords& rec
   }
   const std::int32_t valueOffset =
       records.object ? records.object->valueOffset : records.part.valueOffset;
-  if (!texts.empty()) {
-    checkSaveStart(slotOffset(valueOffset, texts.front().slot), file.length());
-  }
+  checkSlotsInside(valueOffset, texts, file.length());
   if (!shownValuesUnchanged(file, valueOffset, texts)) {
     throw RecordChanged();
   }

@@ -38,10 +38,10 @@ class RecordChanged : public std::runtime_error {
 
 // Opens path for reading and writing once and first checks that the records still read as they
 // did at the open, and every slot with shownBits still holds them (RecordChanged if not), and
-// that the first entry's slot starts at or before the end of the file (CacheError
-// record-past-end if not). Then, for each entry in order, converts its text with
-// parseEitherDecimal and writes the value at the block's offset + 4 * slot before the next text
-// is converted. Stops at the first text that does not convert and returns its slot; the slots
+// that every entry's slot lies wholly inside the file (CacheError record-past-end if not: a save
+// never grows the file, as a batch's never does). Then, for each entry in order, converts its text
+// with parseEitherDecimal and writes the value at the block's offset + 4 * slot before the next
+// text is converted. Stops at the first text that does not convert and returns its slot; the slots
 // before it stay written. Returns no value when every slot was written. What was written is
 // flushed to the disk before the close. Throws CacheError (cannot open, io-error, offset
 // overflow; a failed flush is an io-error); the opening is closed on every path.

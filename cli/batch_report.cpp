@@ -27,6 +27,10 @@ class ApplyNotes : public ApplyListener {
   void notApplied(const std::string& line) override {
     m_err << "zelmora-cli: не применяются записи списка " << line << '\n';
   }
+  void leftoverRemoved(const std::string& path) override {
+    m_err << "zelmora-cli: удалён временный файл «" << path
+          << "», оставшийся от прерванной записи\n";
+  }
 
  private:
   DryRunList* m_dryRun;

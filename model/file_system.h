@@ -1,15 +1,39 @@
 // The platform's file calls behind an interface, so tests can make any of them fail.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zelmora {
 
+// Read opens the file as it is. ReadWrite opens it for writing under an exclusive lock of the
+// file (flock) that lasts until the PlatformFile is destroyed, so that of two writers one
+// waits for the other: every writer of the program opens this way for its whole
+// read-check-write.
 enum class OpenMode { Read, ReadWrite };
+
+// How long an opening for writing waits for another writer's lock before it gives up.
+inline constexpr std::chrono::milliseconds kWriteLockWait{5000};
+
+// The owner, group and permission bits of a file, and which file it is.
+struct FileAttributes {
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;  // the permission bits, 07777 at most
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 1;  // the names the file has in its file system
+
+  // Whether both are the same file of the same file system, whatever their names.
+  [[nodiscard]] bool sameFile(const FileAttributes& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
 
 // One open file of the platform. Every call either does what it says or throws CacheError
 // (io-error); the destructor closes the file and never throws.
@@ -27,6 +51,8 @@ class PlatformFile {
                                               std::span<const std::byte> bytes) = 0;
   // Makes every write so far durable on the disk.
   virtual void sync() = 0;
+  // The attributes of the open file itself, whatever its name now names.
+  [[nodiscard]] virtual FileAttributes attributes() = 0;
 
   // Reads up to buffer.size() bytes at offset and returns how many came back; fewer only
   // when the file ends first. A read that brings nothing before length() is an io-error.
@@ -34,13 +60,6 @@ class PlatformFile {
   // Writes all of bytes at offset; a write past the end extends the file. A write that puts
   // no byte is an io-error.
   void writeAt(std::int64_t offset, std::span<const std::byte> bytes);
-};
-
-// The owner, group and permission bits of a file.
-struct FileAttributes {
-  std::uint32_t owner = 0;
-  std::uint32_t group = 0;
-  std::uint32_t mode = 0;  // the permission bits, 07777 at most
 };
 
 // Threads: every call of a FileSystem may run on several threads at once, and so may calls on
@@ -52,6 +71,10 @@ class FileSystem {
 
   // Opens an existing regular file; never creates or truncates one. Throws CacheError
   // (cannot open) for a missing file, a folder, a device or a file without permission.
+  // ReadWrite waits up to kWriteLockWait for the lock, and then opens path again if path names
+  // another file by then (a writer that waited for another one that renamed a new version over
+  // the file), so that the file it returns is the one path names; CacheError (cannot open)
+  // saying that another program writes the file when the wait runs out.
   [[nodiscard]] virtual std::unique_ptr<PlatformFile> open(const std::string& path,
                                                            OpenMode mode) = 0;
 
@@ -62,17 +85,25 @@ class FileSystem {
   // The absolute name of the existing file path, every symbolic link followed. Throws
   // FileError (cannot open).
   [[nodiscard]] virtual std::string resolve(const std::string& path);
-  // The owner, group and permission bits of the existing file path. Throws FileError (cannot
-  // open).
-  [[nodiscard]] virtual FileAttributes attributes(const std::string& path);
-  // Creates a new empty file, for its owner only, named pattern with its last six characters
-  // ("XXXXXX") made so that no other file has the name, and returns the name. Throws FileError
+  // The attributes of the existing file path, a symbolic link followed. Throws FileError
   // (cannot open).
-  [[nodiscard]] virtual std::string createUnique(const std::string& pattern);
-  // Gives the file path the permission bits of attributes, and its owner and group as far as
-  // the user may give files away (else the group alone, else neither). Throws FileError
-  // (io-error) when the permission bits cannot be set.
+  [[nodiscard]] virtual FileAttributes attributes(const std::string& path);
+  // Creates a new empty file for its owner only, named prefix, this process's id, "-" and six
+  // characters that no other file has there, and returns the name. Until it is renamed or
+  // removed through this file system (or another is created), SIGINT, SIGTERM or SIGHUP removes
+  // it before they end the process, unless they are ignored. Throws FileError (cannot open).
+  [[nodiscard]] virtual std::string createTemporary(const std::string& prefix);
+  // Removes the files that createTemporary(prefix) made in processes that no longer run, left
+  // behind by a process that was killed, and returns their names; silent about the rest.
+  [[nodiscard]] virtual std::vector<std::string> removeLeftovers(const std::string& prefix);
+  // Gives the file path the owner, group and permission bits of attributes. Throws FileError
+  // (io-error) when any of them cannot be given, as a user who may not give files away cannot
+  // give another user's.
   virtual void giveAttributes(const std::string& path, const FileAttributes& attributes);
+  // Gives the file to every extended attribute that the file from has, its access control list
+  // (system.posix_acl_access) included. Throws FileError (io-error) naming the attribute that
+  // cannot be read or given.
+  virtual void copyExtendedAttributes(const std::string& from, const std::string& to);
   // Renames from to to in one step, replacing what to names: a failure leaves both as they
   // were. Throws FileError (io-error).
   virtual void rename(const std::string& from, const std::string& to);

@@ -79,7 +79,8 @@ std::int64_t ApplyBatch::run(const EditSource& edits, const ApplyOptions& option
     undoOutput->finish();
   }
   if (!batch.writes.empty()) {
-    saveBatch(m_path, batch, m_files);
+    saveBatch(m_path, batch, m_files,
+              [&listener](const std::string& removed) { listener.leftoverRemoved(removed); });
   }
   return changed;
 }

@@ -37,6 +37,8 @@ class ApplyListener : public ChangeListener {
   // A list of a diff document that apply does not apply, with its size ("«added»: 3"), once
   // the edits are read, before the batch is refused or saved.
   virtual void notApplied(const std::string& line) = 0;
+  // A temporary file that a killed save of the same file left behind, removed by this save.
+  virtual void leftoverRemoved(const std::string& path) { static_cast<void>(path); }
 };
 
 struct ApplyOptions {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -11,10 +15,12 @@
 #include "actions/selection.h"
 #include "actions/slot_save.h"
 #include "model/cache_error.h"
+#include "model/file_error.h"
 #include "model/part_table.h"
 #include "model/record_check.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
+#include "tests/support/failing_file_system.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -257,6 +263,188 @@ INSTANTIATE_TEST_SUITE_P(
                 bitsBytes(0x7fff)},
         Rewrite{"part name", [](const CacheBuilder& b) { return b.partOffset(0) + 8; }, "P"}),
     CaseName());
+
+// A program that takes no lock renames another file over the original while the save works on
+// its copy: the save sees that the name no longer names the file it opened.
+class ReplacingFileSystem : public FileSystem {
+ public:
+  ReplacingFileSystem(const Fixture& f, std::string bytes) : m_f(f), m_bytes(std::move(bytes)) {}
+
+  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
+    return FileSystem::system().open(path, mode);
+  }
+
+  void giveAttributes(const std::string& path, const FileAttributes& attributes) override {
+    FileSystem::giveAttributes(path, attributes);
+    std::filesystem::rename(m_f.folder.write("other.bin", m_bytes), m_f.path);
+  }
+
+ private:
+  const Fixture& m_f;
+  std::string m_bytes;
+};
+
+TEST(BatchSave, AFileReplacedMeanwhileIsNotReplacedAgain) {
+  Fixture f;
+  const std::string other = f.bytes + "other";
+  ReplacingFileSystem replacing(f, other);
+  EXPECT_THROW(saveBatch(f.path, f.twoWrites(), replacing), RecordChanged);
+  EXPECT_EQ(readWholeFile(f.path), other);
+  EXPECT_EQ(f.folderEntries(), 1);
+}
+
+struct Need {
+  std::string what;
+  FailingFileSystem::Call call;
+  int error;
+  std::string says;  // what the message says beyond the step and the reason; empty for nothing
+};
+
+class BatchSaveSaysWhatItNeeds : public ::testing::TestWithParam<Need> {};
+
+// apply needs room for a whole copy and a folder it may write, where set needs neither: a
+// failure for want of them says so, and every failure names the user's file and the step.
+TEST_P(BatchSaveSaysWhatItNeeds, WhenThatIsTheReason) {
+  const Need& need = GetParam();
+  Fixture f;
+  FailingFileSystem failing;
+  failing.failCall(need.call, 0, need.error);
+  try {
+    saveBatch(f.path, f.twoWrites(), failing);
+    ADD_FAILURE() << "saved";
+  } catch (const FileError& error) {
+    const std::string message = error.what();
+    EXPECT_TRUE(message.starts_with("«" + f.path + "» не сохранён: не удалось ")) << message;
+    EXPECT_NE(message.find(systemReason(need.error)), std::string::npos) << message;
+    EXPECT_EQ(message.find(".zelmora-"), std::string::npos) << message;
+    for (const std::string hint : {"свободное место", "папка, доступная для записи"}) {
+      EXPECT_EQ(message.find(hint) != std::string::npos, hint == need.says) << message;
+    }
+    if (need.says == "свободное место") {
+      EXPECT_NE(message.find("(" + std::to_string(f.bytes.size()) + " байт)"), std::string::npos)
+          << message;
+    }
+  }
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  EXPECT_EQ(f.folderEntries(), 1);
+}
+
+using Call = FailingFileSystem::Call;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchSaveSaysWhatItNeeds,
+    ::testing::Values(
+        Need{"disk full on a write", Call::Write, ENOSPC, "свободное место"},
+        Need{"quota on the flush", Call::Sync, EDQUOT, "свободное место"},
+        Need{"folder not writable", Call::CreateTemporary, EACCES, "папка, доступная для записи"},
+        Need{"read-only file system", Call::CreateTemporary, EROFS, "папка, доступная для записи"},
+        Need{"another failure of a write", Call::Write, EIO, ""},
+        Need{"a failed rename", Call::Rename, EXDEV, ""}),
+    CaseName());
+
+constexpr uid_t kNobody = 65534;
+
+// An access control list in the form the system keeps it in system.posix_acl_access: the owner
+// may read and write, user 1234 and the group read, others nothing, as the mode 0640 says.
+std::string accessControlList() {
+  constexpr std::uint32_t kNoId = 0xffffffff;
+  std::string list = int32Bytes(2);
+  const auto entry = [&list](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    list += int32Bytes(static_cast<std::int32_t>(tag | permissions << 16));
+    list += int32Bytes(static_cast<std::int32_t>(id));
+  };
+  entry(0x01, 6, kNoId);  // the owner
+  entry(0x02, 4, 1234);   // one named user
+  entry(0x04, 4, kNoId);  // the group
+  entry(0x10, 4, kNoId);  // the mask
+  entry(0x20, 0, kNoId);  // others
+  return list;
+}
+
+std::string extendedAttribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+  return value;
+}
+
+TEST(BatchSave, KeepsTheOwnerTheGroupTheModeAndEveryExtendedAttribute) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to give the file to another user";
+  }
+  Fixture f;
+  ASSERT_EQ(::chown(f.path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(f.path.c_str(), 0640), 0);
+  const std::string list = accessControlList();
+  ASSERT_EQ(::setxattr(f.path.c_str(), "user.zelmora-test", "kept", 4, 0), 0);
+  ASSERT_EQ(::setxattr(f.path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
+  const std::string listHeld = extendedAttribute(f.path, "system.posix_acl_access");
+  ASSERT_FALSE(listHeld.empty());
+
+  const SaveBatch batch = f.twoWrites();
+  saveBatch(f.path, batch);
+
+  EXPECT_EQ(readWholeFile(f.path), f.expectedAfter(batch));
+  struct stat after {};
+  ASSERT_EQ(::stat(f.path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, kNobody);
+  EXPECT_EQ(after.st_gid, kNobody);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(extendedAttribute(f.path, "user.zelmora-test"), "kept");
+  EXPECT_EQ(extendedAttribute(f.path, "system.posix_acl_access"), listHeld);
+}
+
+// A new version would be a new file, and the other names would keep the old content.
+TEST(BatchSave, RefusesAFileWithSeveralNamesAndSaysWhy) {
+  Fixture f;
+  const auto other = f.folder.path() / "other name.bin";
+  std::filesystem::create_hard_link(f.path, other);
+  try {
+    saveBatch(f.path, f.twoWrites());
+    ADD_FAILURE() << "saved";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("жёстких ссылок на файл — 2"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  EXPECT_EQ(std::filesystem::hard_link_count(other), 2u);
+  EXPECT_EQ(f.folderEntries(), 2);
+}
+
+// A user who may write another user's file but not give files away: the new version would be
+// theirs, so the save refuses. The save runs in a child that has become that user.
+TEST(BatchSave, RefusesWhenTheOwnerCannotBeKept) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to become another user";
+  }
+  Fixture f;
+  std::filesystem::permissions(f.folder.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(f.path, std::filesystem::perms(0666));
+  const SaveBatch batch = f.twoWrites();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 2;
+    if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      try {
+        saveBatch(f.path, batch);
+        status = 0;
+      } catch (const FileError& error) {
+        status = std::string(error.what()).find("владельца") != std::string::npos ? 1 : 3;
+      } catch (...) {
+        status = 4;
+      }
+    }
+    ::_exit(status);
+  }
+  int wait = 0;
+  ASSERT_EQ(::waitpid(child, &wait, 0), child);
+  EXPECT_TRUE(WIFEXITED(wait));
+  EXPECT_EQ(WEXITSTATUS(wait), 1);
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  struct stat after {};
+  ASSERT_EQ(::stat(f.path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(f.folderEntries(), 1);
+}
 
 }  // namespace
 }  // namespace zelmora::test

@@ -43,14 +43,15 @@ struct EndCase {
   const char* what;
   std::optional<std::int32_t> nameLength;  // of the object, instead of its name's
   std::int64_t cutAfter;                   // the file ends this many bytes after the block start
-  bool saved;
+  std::optional<std::int64_t> refusedAt;   // the slot the save is refused at, from the block start
 };
 
 class BlockAtTheEnd : public ::testing::TestWithParam<EndCase> {};
 
-// A block cut short by the end of the file is saved and grows the file; a block that starts
-// beyond the end is refused before anything is written, however far away it lies.
-TEST_P(BlockAtTheEnd, GrowsTheFileOnlyFromWithinIt) {
+// Only a block wholly inside the file is saved: one that the end of the file cuts short, starts
+// at the end or starts beyond it is refused before anything is written, and the file never
+// grows.
+TEST_P(BlockAtTheEnd, IsSavedOnlyWhollyInsideTheFile) {
   const EndCase& c = GetParam();
   CacheBuilder builder;
   builder.part({.name = "p", .objects = {ObjectSpec{.name = "o", .nameLength = c.nameLength}}});
@@ -66,9 +67,11 @@ TEST_P(BlockAtTheEnd, GrowsTheFileOnlyFromWithinIt) {
   ASSERT_EQ(records.object->valueOffset, blockStart);
 
   const std::vector<SlotText> texts = objectTexts("1");
-  if (c.saved) {
+  if (!c.refusedAt) {
     EXPECT_EQ(saveSlotTexts(path, records, texts), std::nullopt);
-    EXPECT_EQ(readWholeFile(path).size(), static_cast<std::size_t>(blockStart + 56));
+    EXPECT_EQ(readWholeFile(path).size(), bytes.size());
+    EXPECT_EQ(readWholeFile(path).substr(static_cast<std::size_t>(blockStart), 4),
+              test::floatBytes(1.0f));
     return;
   }
   try {
@@ -76,7 +79,7 @@ TEST_P(BlockAtTheEnd, GrowsTheFileOnlyFromWithinIt) {
     FAIL() << "the save went through";
   } catch (const CacheError& error) {
     EXPECT_EQ(error.kind(), CacheErrorKind::RecordPastEnd);
-    EXPECT_EQ(error.where(), blockStart);
+    EXPECT_EQ(error.where(), blockStart + *c.refusedAt);
     EXPECT_NE(std::string(error.what()).find("за концом файла"), std::string::npos);
   }
   EXPECT_EQ(readWholeFile(path), bytes);
@@ -84,10 +87,11 @@ TEST_P(BlockAtTheEnd, GrowsTheFileOnlyFromWithinIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, BlockAtTheEnd,
-    ::testing::Values(EndCase{"block cut short", std::nullopt, 20, true},
-                      EndCase{"block starting at the end", std::nullopt, 0, true},
-                      EndCase{"block starting one byte past the end", std::nullopt, -1, false},
-                      EndCase{"name length two gigabytes past the end", 2'000'000'000, 0, false}),
+    ::testing::Values(EndCase{"block ending at the end", std::nullopt, 56, std::nullopt},
+                      EndCase{"block cut short", std::nullopt, 22, 20},
+                      EndCase{"block starting at the end", std::nullopt, 0, 0},
+                      EndCase{"block starting one byte past the end", std::nullopt, -1, 0},
+                      EndCase{"name length two gigabytes past the end", 2'000'000'000, 0, 0}),
     test::CaseName());
 
 struct ShownCase {

@@ -137,9 +137,9 @@ class RewritesOnSave : public FileSystem {
   std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
     return FileSystem::system().open(path, mode);
   }
-  std::string createUnique(const std::string& pattern) override {
+  std::string createTemporary(const std::string& prefix) override {
     std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_bytes;
-    return FileSystem::createUnique(pattern);
+    return FileSystem::createTemporary(prefix);
   }
 
  private:

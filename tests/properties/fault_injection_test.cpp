@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <variant>
 
 #include "actions/batch_save.h"
@@ -231,13 +232,18 @@ struct BatchFile {
 // What a save raised: nothing, or the kind of its error, of either class.
 using SaveError = std::variant<std::monostate, CacheErrorKind, FileErrorKind>;
 
-SaveError saveError(const std::function<void()>& save) {
+struct SaveOutcome {
+  SaveError error;
+  std::string message;
+};
+
+SaveOutcome saveOutcome(const std::function<void()>& save) {
   try {
     save();
   } catch (const CacheError& error) {
-    return error.kind();
+    return {error.kind(), error.what()};
   } catch (const FileError& error) {
-    return error.kind();
+    return {error.kind(), error.what()};
   }
   return {};
 }
@@ -248,18 +254,22 @@ struct SaveFault {
   SaveError raises;
   // The rename went through before the call failed: the file is the new version.
   bool replaced = false;
+  // What the first call raises when not raises: the open of the original is the file model's.
+  std::optional<SaveError> firstRaises;
 };
 
 const SaveFault kSaveFaults[] = {
-    {"open", Call::Open, CacheErrorKind::CannotOpen},
-    {"length", Call::Length, CacheErrorKind::IoError},
-    {"read", Call::Read, CacheErrorKind::IoError},
-    {"write", Call::Write, CacheErrorKind::IoError},
-    {"sync", Call::Sync, CacheErrorKind::IoError},
+    {"open", Call::Open, FileErrorKind::CannotOpen, false, CacheErrorKind::CannotOpen},
+    {"length", Call::Length, FileErrorKind::IoError},
+    {"read", Call::Read, FileErrorKind::IoError},
+    {"write", Call::Write, FileErrorKind::IoError},
+    {"sync", Call::Sync, FileErrorKind::IoError},
+    {"status", Call::Status, FileErrorKind::IoError},
     {"resolve", Call::Resolve, FileErrorKind::CannotOpen},
     {"attributes", Call::Attributes, FileErrorKind::CannotOpen},
-    {"create unique", Call::CreateUnique, FileErrorKind::CannotOpen},
+    {"create temporary", Call::CreateTemporary, FileErrorKind::CannotOpen},
     {"give attributes", Call::GiveAttributes, FileErrorKind::IoError},
+    {"copy extended attributes", Call::CopyExtendedAttributes, FileErrorKind::IoError},
     {"rename", Call::Rename, FileErrorKind::IoError},
     {"sync folder", Call::SyncFolder, FileErrorKind::IoError, true},
 };
@@ -268,6 +278,7 @@ class BatchSaveFault : public ::testing::TestWithParam<SaveFault> {};
 
 // Each call of the kind fails in turn, once with the removal of the temporary file working and
 // once with it failing too: then the temporary file stays, if it was made and not yet renamed.
+// Every message names the user's file, never the hidden temporary one, and no offset 0.
 TEST_P(BatchSaveFault, RaisesItsErrorKeepsTheOriginalAndLeavesNoTemporaryFile) {
   const SaveFault& fault = GetParam();
   BatchFile f;
@@ -291,11 +302,16 @@ TEST_P(BatchSaveFault, RaisesItsErrorKeepsTheOriginalAndLeavesNoTemporaryFile) {
       if (removalFails) {
         failing.failCall(Call::Remove, 0);
       }
-      EXPECT_EQ(saveError([&] { saveBatch(f.path, f.batch, failing); }), fault.raises);
+      const SaveOutcome outcome = saveOutcome([&] { saveBatch(f.path, f.batch, failing); });
+      EXPECT_EQ(outcome.error, n == 0 && fault.firstRaises ? *fault.firstRaises : fault.raises);
+      EXPECT_NE(outcome.message.find("«" + f.path + "»"), std::string::npos) << outcome.message;
+      EXPECT_EQ(outcome.message.find(".zelmora-"), std::string::npos) << outcome.message;
+      EXPECT_EQ(outcome.message.find("(смещение 0)"), std::string::npos) << outcome.message;
       EXPECT_EQ(test::readWholeFile(f.path), fault.replaced ? f.saved : f.bytes);
       EXPECT_EQ(failing.openFiles(), 0);
       EXPECT_EQ(test::openDescriptorCount(), descriptors);
-      const bool made = failing.calls(Call::CreateUnique) == 1 && fault.call != Call::CreateUnique;
+      const bool made =
+          failing.calls(Call::CreateTemporary) == 1 && fault.call != Call::CreateTemporary;
       const std::vector<std::string> left = f.leftBehind();
       if (removalFails && made && !fault.replaced) {
         ASSERT_EQ(left.size(), 1u);

@@ -102,14 +102,14 @@ bool saveUnedited(const std::string& copyPath, const SaveRecords& records, Value
   return true;
 }
 
-// Saves a block into the copy whose length is now length: a block that starts past the end is
-// refused before anything is written, any other is saved and may grow the file to its end.
+// Saves a block into the copy of length bytes: a block that does not lie wholly inside the file
+// is refused before anything is written, any other is saved.
 template <std::size_t kCount>
 bool saveBlock(const std::string& copyPath, const SaveRecords& records, ValueBlockKind kind,
-               const std::array<float, kCount>& values, std::int64_t& length, FlowReport& report) {
+               const std::array<float, kCount>& values, std::int64_t length, FlowReport& report) {
   const std::int32_t valueOffset =
       records.object ? records.object->valueOffset : records.part.valueOffset;
-  if (valueOffset > length) {
+  if (std::int64_t{valueOffset} + std::int64_t{kCount} * format::kValueSize > length) {
     const std::optional<std::vector<SlotText>> texts = boxTexts(kind, values, report);
     if (!texts) {
       return false;
@@ -124,19 +124,14 @@ bool saveBlock(const std::string& copyPath, const SaveRecords& records, ValueBlo
     }
     return true;
   }
-  if (!saveUnedited(copyPath, records, kind, values, report)) {
-    return false;
-  }
-  // The last written slot is the block's last; an object's slot 10 is skipped but lies before it.
-  length = std::max(length, std::int64_t{valueOffset} + std::int64_t{kCount} * format::kValueSize);
-  return true;
+  return saveUnedited(copyPath, records, kind, values, report);
 }
 
 void saveIntoCopy(const std::string& path, const std::string& copyPath, const PartEntry& part,
                   const Selection& selection, FlowReport& report) {
   const std::string original = readWholeFile(path);
   writeCopy(copyPath, original);
-  auto length = static_cast<std::int64_t>(original.size());
+  const auto length = static_cast<std::int64_t>(original.size());
 
   if (!saveBlock(copyPath, {.part = part}, ValueBlockKind::Part, selection.partValues, length,
                  report)) {
@@ -147,9 +142,7 @@ void saveIntoCopy(const std::string& path, const std::string& copyPath, const Pa
                  ValueBlockKind::Object, *selection.firstObjectValues, length, report)) {
     return;
   }
-  std::string expected = original;
-  expected.resize(static_cast<std::size_t>(length), '\0');
-  if (readWholeFile(copyPath) != expected) {
+  if (readWholeFile(copyPath) != original) {
     report.broken.push_back("saving unchanged values changed bytes of the file");
   }
 }

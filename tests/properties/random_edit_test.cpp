@@ -1,6 +1,6 @@
 // Many random edits of generated files, each saved through the window's save path and checked
-// against the whole file: only the saved slots change, and only a block that runs past the end
-// of a cut-short file makes the file longer.
+// against the whole file: only the saved slots change, and a block that runs past the end of a
+// cut-short file is refused whole, so no file ever grows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "actions/selection.h"
 #include "actions/slot_save.h"
+#include "model/cache_error.h"
 #include "model/cache_file.h"
 #include "model/format.h"
 #include "model/object_walk.h"
@@ -102,12 +103,12 @@ TEST(RandomEdits, OnlyTheSavedSlotsChangeInEveryFile) {
   RandomEdits random(20261222);
   TempDir dir;
   int saves = 0;
-  int grown = 0;
+  int refused = 0;
   for (int f = 0; f < kFiles; ++f) {
     const CacheBuilder builder = random.file();
     std::string expected = builder.bytes();
     // Some files are cut short inside the values of their last object or, lacking one, of
-    // their last part: the block that runs past the end still lists and saves.
+    // their last part: the block that runs past the end still lists but does not save.
     const bool cut = random.oneIn(4);
     if (cut) {
       const int last = static_cast<int>(builder.specs().size()) - 1;
@@ -147,6 +148,17 @@ TEST(RandomEdits, OnlyTheSavedSlotsChangeInEveryFile) {
       for (const int slot : savedSlots(kind)) {
         texts.push_back({slot, random.boxText(current[static_cast<std::size_t>(slot)])});
       }
+      if (block + slotCount(kind) * format::kValueSize > static_cast<std::int64_t>(cutLength)) {
+        try {
+          static_cast<void>(saveSlotTexts(path, records, texts));
+          FAIL() << "file " << f << ", save " << s << ": a block past the end was saved";
+        } catch (const CacheError& error) {
+          EXPECT_EQ(error.kind(), CacheErrorKind::RecordPastEnd);
+        }
+        ++refused;
+        ASSERT_EQ(test::readWholeFile(path), expected) << "file " << f << ", save " << s;
+        continue;
+      }
       const std::optional<int> stopped = saveSlotTexts(path, records, texts);
       for (const SlotText& text : texts) {
         if (stopped && text.slot == *stopped) {
@@ -160,10 +172,10 @@ TEST(RandomEdits, OnlyTheSavedSlotsChangeInEveryFile) {
         FAIL() << "file " << f << ", save " << s << ": bytes outside the saved slots changed";
       }
     }
-    grown += cut && test::readWholeFile(path).size() > cutLength ? 1 : 0;
   }
-  std::cout << saves << " random saves in " << kFiles << " files compared whole, " << grown
-            << " cut-short files grown by a save\n";
+  std::cout << saves << " random saves in " << kFiles << " files compared whole, " << refused
+            << " saves of a cut-short block refused\n";
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

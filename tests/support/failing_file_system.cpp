@@ -18,7 +18,8 @@ class FailingFile : public PlatformFile {
 
   std::int64_t length() override {
     if (m_owner.shouldFail(FailingFileSystem::Call::Length)) {
-      throw CacheError::ioError("прочитать длину файла", 0, kReason);
+      throw CacheError::ioError("прочитать длину файла", 0,
+                                m_owner.reason(FailingFileSystem::Call::Length));
     }
     return m_real->length();
   }
@@ -28,7 +29,8 @@ class FailingFile : public PlatformFile {
       return 0;
     }
     if (m_owner.shouldFail(FailingFileSystem::Call::Read)) {
-      throw CacheError::ioError("прочитать файл", offset, kReason);
+      throw CacheError::ioError("прочитать файл", offset,
+                                m_owner.reason(FailingFileSystem::Call::Read));
     }
     return m_real->readSome(offset, buffer);
   }
@@ -38,16 +40,26 @@ class FailingFile : public PlatformFile {
       return 0;
     }
     if (m_owner.shouldFail(FailingFileSystem::Call::Write)) {
-      throw CacheError::ioError("записать в файл", offset, kReason);
+      throw CacheError::ioError("записать в файл", offset,
+                                m_owner.reason(FailingFileSystem::Call::Write));
     }
     return m_real->writeSome(offset, bytes);
   }
 
   void sync() override {
     if (m_owner.shouldFail(FailingFileSystem::Call::Sync)) {
-      throw CacheError::ioError("сбросить данные на диск", 0, kReason);
+      throw CacheError::ioError("сбросить данные на диск", 0,
+                                m_owner.reason(FailingFileSystem::Call::Sync));
     }
     m_real->sync();
+  }
+
+  FileAttributes attributes() override {
+    if (m_owner.shouldFail(FailingFileSystem::Call::Status)) {
+      throw CacheError::ioError("прочитать атрибуты файла", 0,
+                                m_owner.reason(FailingFileSystem::Call::Status));
+    }
+    return m_real->attributes();
   }
 
  private:
@@ -57,8 +69,14 @@ class FailingFile : public PlatformFile {
 
 }  // namespace
 
-void FailingFileSystem::failCall(Call call, int n) {
+void FailingFileSystem::failCall(Call call, int n, int error) {
   m_failAt[static_cast<std::size_t>(call)] = n + 1;
+  m_failError[static_cast<std::size_t>(call)] = error;
+}
+
+std::string FailingFileSystem::reason(Call call) const {
+  const int error = m_failError[static_cast<std::size_t>(call)];
+  return error != 0 ? systemReason(error) : kReason;
 }
 
 int FailingFileSystem::calls(Call call) const {
@@ -73,7 +91,7 @@ bool FailingFileSystem::shouldFail(Call call) {
 
 std::unique_ptr<PlatformFile> FailingFileSystem::open(const std::string& path, OpenMode mode) {
   if (shouldFail(Call::Open)) {
-    throw CacheError::cannotOpen(path, kReason);
+    throw CacheError::cannotOpen(path, reason(Call::Open));
   }
   auto real = FileSystem::system().open(path, mode);
   ++m_openFiles;
@@ -82,35 +100,44 @@ std::unique_ptr<PlatformFile> FailingFileSystem::open(const std::string& path, O
 
 std::string FailingFileSystem::resolve(const std::string& path) {
   if (shouldFail(Call::Resolve)) {
-    throw FileError::cannotOpen(path, kReason);
+    throw FileError::cannotOpen(path, reason(Call::Resolve));
   }
   return FileSystem::system().resolve(path);
 }
 
 FileAttributes FailingFileSystem::attributes(const std::string& path) {
   if (shouldFail(Call::Attributes)) {
-    throw FileError::cannotOpen(path, kReason);
+    throw FileError::cannotOpen(path, reason(Call::Attributes));
   }
   return FileSystem::system().attributes(path);
 }
 
-std::string FailingFileSystem::createUnique(const std::string& pattern) {
-  if (shouldFail(Call::CreateUnique)) {
-    throw FileError::cannotOpen(pattern, kReason);
+std::string FailingFileSystem::createTemporary(const std::string& prefix) {
+  if (shouldFail(Call::CreateTemporary)) {
+    throw FileError::cannotOpen(prefix, reason(Call::CreateTemporary));
   }
-  return FileSystem::system().createUnique(pattern);
+  return FileSystem::system().createTemporary(prefix);
 }
 
 void FailingFileSystem::giveAttributes(const std::string& path, const FileAttributes& attributes) {
   if (shouldFail(Call::GiveAttributes)) {
-    throw FileError::ioError(path, "установить права нового файла", 0, kReason);
+    throw FileError::ioError(path, "дать новой версии владельца, группу и права файла",
+                             std::nullopt, reason(Call::GiveAttributes));
   }
   FileSystem::system().giveAttributes(path, attributes);
 }
 
+void FailingFileSystem::copyExtendedAttributes(const std::string& from, const std::string& to) {
+  if (shouldFail(Call::CopyExtendedAttributes)) {
+    throw FileError::ioError(to, "дать новой версии расширенный атрибут", std::nullopt,
+                             reason(Call::CopyExtendedAttributes));
+  }
+  FileSystem::system().copyExtendedAttributes(from, to);
+}
+
 void FailingFileSystem::rename(const std::string& from, const std::string& to) {
   if (shouldFail(Call::Rename)) {
-    throw FileError::ioError(to, "заменить файл новой версией", 0, kReason);
+    throw FileError::ioError(to, "заменить файл новой версией", std::nullopt, reason(Call::Rename));
   }
   FileSystem::system().rename(from, to);
 }
@@ -123,7 +150,8 @@ void FailingFileSystem::remove(const std::string& path) noexcept {
 
 void FailingFileSystem::syncFolderOf(const std::string& path) {
   if (shouldFail(Call::SyncFolder)) {
-    throw FileError::ioError(path, "сбросить папку файла на диск", 0, kReason);
+    throw FileError::ioError(path, "сбросить папку файла на диск", std::nullopt,
+                             reason(Call::SyncFolder));
   }
   FileSystem::system().syncFolderOf(path);
 }

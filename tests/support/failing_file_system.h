@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 #include "model/file_system.h"
 
@@ -19,20 +20,26 @@ class FailingFileSystem : public FileSystem {
     Read,
     Write,
     Sync,
-    // A replacement's: a failing resolve, attributes or createUnique throws FileError (cannot
-    // open), giveAttributes, rename or syncFolderOf io-error; a failing remove leaves the file.
+    Status,  // the open file's attributes
+    // A replacement's: a failing resolve, attributes or createTemporary throws FileError (cannot
+    // open), giveAttributes, copyExtendedAttributes, rename or syncFolderOf io-error; a failing
+    // remove leaves the file.
     Resolve,
     Attributes,
-    CreateUnique,
+    CreateTemporary,
     GiveAttributes,
+    CopyExtendedAttributes,
     Rename,
     Remove,
     SyncFolder,
   };
-  static constexpr std::size_t kCallKinds = 12;
+  static constexpr std::size_t kCallKinds = 14;
 
-  // Makes call number n (0-based, counted per kind since construction) of that kind fail.
-  void failCall(Call call, int n);
+  // Makes call number n (0-based, counted per kind since construction) of that kind fail, for
+  // the system's reason error (its strerror text) when given.
+  void failCall(Call call, int n, int error = 0);
+  // The reason a failing call of that kind gives.
+  [[nodiscard]] std::string reason(Call call) const;
   // From now on every read or write of that kind returns 0 bytes and leaves the file alone,
   // as a broken file system may.
   void stopProgress(Call call) { m_noProgress[static_cast<std::size_t>(call)] = true; }
@@ -45,8 +52,9 @@ class FailingFileSystem : public FileSystem {
   [[nodiscard]] std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override;
   [[nodiscard]] std::string resolve(const std::string& path) override;
   [[nodiscard]] FileAttributes attributes(const std::string& path) override;
-  [[nodiscard]] std::string createUnique(const std::string& pattern) override;
+  [[nodiscard]] std::string createTemporary(const std::string& prefix) override;
   void giveAttributes(const std::string& path, const FileAttributes& attributes) override;
+  void copyExtendedAttributes(const std::string& from, const std::string& to) override;
   void rename(const std::string& from, const std::string& to) override;
   void remove(const std::string& path) noexcept override;
   void syncFolderOf(const std::string& path) override;
@@ -59,6 +67,7 @@ class FailingFileSystem : public FileSystem {
   std::array<std::atomic<int>, kCallKinds> m_calls{};
   std::array<std::atomic<int>, kCallKinds> m_failAt{};  // the failing call's number + 1; 0 none
   std::array<std::atomic<bool>, kCallKinds> m_noProgress{};
+  std::array<std::atomic<int>, kCallKinds> m_failError{};
   std::atomic<int> m_openFiles = 0;
 };
 

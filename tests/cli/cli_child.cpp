@@ -1,0 +1,67 @@
+#include "tests/cli/cli_child.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace zelmora::test {
+
+CliChild::CliChild(const std::vector<std::string>& arguments, std::optional<uid_t> user) {
+  std::vector<std::string> words = {ZELMORA_CLI};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  // Opened here, so that a child that has given up root still writes them.
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out =
+      ::open((m_output.path() / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err =
+      ::open((m_output.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (in < 0 || out < 0 || err < 0) {
+    throw std::runtime_error("cannot open the child's standard files");
+  }
+  m_pid = ::fork();
+  if (m_pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    const bool becameUser =
+        !user || (::setgroups(0, nullptr) == 0 && ::setgid(*user) == 0 && ::setuid(*user) == 0);
+    if (becameUser && ::dup2(in, 0) == 0 && ::dup2(out, 1) == 1 && ::dup2(err, 2) == 2) {
+      ::execv(ZELMORA_CLI, argv.data());
+    }
+    ::_exit(127);
+  }
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  if (m_pid < 0) {
+    throw std::runtime_error("cannot start " ZELMORA_CLI);
+  }
+}
+
+CliChild::~CliChild() {
+  if (m_pid > 0) {
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+}
+
+CliResult CliChild::wait() {
+  int status = 0;
+  if (::waitpid(m_pid, &status, 0) != m_pid) {
+    throw std::runtime_error("lost the zelmora-cli process");
+  }
+  m_pid = -1;
+  m_endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          readWholeFile((m_output.path() / "stdout").string()),
+          readWholeFile((m_output.path() / "stderr").string())};
+}
+
+}  // namespace zelmora::test
