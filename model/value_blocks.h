@@ -27,9 +27,9 @@ enum class ValueBlockKind { Part, Object };
 // The offset of slot i of a block at valueOffset; CacheError (offset overflow) past 2 GiB.
 [[nodiscard]] std::int32_t slotOffset(std::int32_t valueOffset, int slot);
 
-// A save may write a block that the end of the file cuts short, growing the file; one whose
-// first written slot starts beyond the end lies where a damaged name length put it, and writing
-// there would pad the file with zeros. Throws CacheError (record-past-end) for such a slot.
+// A block whose first written slot starts beyond the end of the file lies where a damaged name
+// length put it, and writing there would pad the file with zeros. Throws CacheError
+// (record-past-end) for such a slot; the saves refuse any slot the file does not hold whole.
 void checkSaveStart(std::int64_t firstSlotOffset, std::int64_t fileLength);
 
 // Slots 0..18 at V + 4i, in order. Slots past the end of the file read 0.
