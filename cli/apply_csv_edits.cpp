@@ -133,7 +133,6 @@ class CsvInput {
     m_input.fillTo(count);
     return m_input.bytes().substr(0, count);
   }
-  void skip(std::size_t count) { static_cast<void>(m_input.cut(count)); }
 
   // The header: its fields, valid while the input is read. Throws UsageError as a block tells
   // it.
@@ -412,15 +411,9 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayo
 
 void readCsvEdits(std::istream& in, EditSink& sink) {
   CsvInput input(in);
-  // A spreadsheet may begin its UTF-8 with a byte order mark.
-  if (input.peek(3) == "\xEF\xBB\xBF") {
-    input.skip(3);
-  }
   const std::string_view start = input.peek(5);
   if (start.size() < 5 || start.substr(0, 4) != "part" || (start[4] != ',' && start[4] != ';')) {
-    throw UsageError(
-        "правки не похожи ни на таблицу export (первая строка «part,...» или «part;...»), "
-        "ни на документ JSON");
+    throw UsageError(kNoKnownForm);
   }
   const CsvStyle style = start[4] == ';' ? kRussianStyle : kPointStyle;
   std::vector<std::string_view> fields;

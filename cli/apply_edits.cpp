@@ -1,10 +1,21 @@
 #include "cli/apply_edits.h"
 
+#include <string_view>
+
 #include "cli/apply_edit_readers.h"
+#include "cli/usage_error.h"
 
 namespace zelmora::cli {
 
 void readEdits(std::istream& in, EditSink& sink) {
+  // A spreadsheet or an editor may begin its UTF-8 with a byte order mark, before either form.
+  if (in.peek() == 0xEF) {
+    char mark[3] = {};
+    in.read(mark, 3);
+    if (std::string_view(mark, static_cast<std::size_t>(in.gcount())) != "\xEF\xBB\xBF") {
+      throw UsageError(kNoKnownForm);
+    }
+  }
   // A JSON document starts with "{" or "[" after blanks; a CSV table with its header.
   while (in.peek() == ' ' || in.peek() == '\t' || in.peek() == '\r' || in.peek() == '\n') {
     in.get();
