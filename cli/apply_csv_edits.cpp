@@ -16,6 +16,7 @@
 #include "cli/apply_edit_readers.h"
 #include "cli/edit_blocks.h"
 #include "cli/export_table.h"
+#include "cli/quoted_text.h"
 #include "cli/usage_error.h"
 #include "model/format.h"
 #include "text/slot_names.h"
@@ -264,8 +265,8 @@ std::vector<Column> headerColumns(const std::vector<std::string_view>& header) {
   for (const std::string_view name : header) {
     const auto found = known.find(name);
     if (found == known.end()) {
-      throw UsageError("в заголовке правок неизвестный столбец «" + std::string(name) +
-                       "»: ожидаются столбцы таблицы export");
+      throw UsageError("в заголовке правок неизвестный столбец " + quotedText(name) +
+                       ": ожидаются столбцы таблицы export");
     }
     columns.push_back(found->second);
     known.erase(found);

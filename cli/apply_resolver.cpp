@@ -13,6 +13,7 @@
 #include "cli/address.h"
 #include "cli/export_name.h"
 #include "cli/export_table.h"
+#include "cli/quoted_text.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
 #include "model/display_name.h"
@@ -174,10 +175,6 @@ std::string slotText(int slot, bool isObject) {
          (isObject ? objectSlotName(slot) : partSlotName(slot)) + ")";
 }
 
-std::string quoted(std::string_view text) {
-  return "«" + std::string(text) + "»";
-}
-
 // The new bits of a cell into bits: those of the one spelling that differs from the file, or
 // the file's when none does. False, with the problem, when a spelling does not read or two that
 // differ disagree. Not an optional result: that came back through memory, a stall on each cell.
@@ -198,7 +195,7 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
     const std::optional<float> value =
         cell.textValue ? cell.textValue : readText(*cell.text, cell.textStyle);
     if (!value) {
-      problem = quoted(*cell.text) + " не является значением";
+      problem = quotedText(*cell.text) + " не является значением";
       return false;
     }
     if (!consider(std::bit_cast<std::uint32_t>(*value))) {
@@ -208,7 +205,7 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
   if (cell.bits) {
     const std::optional<std::uint32_t> given = readBits(*cell.bits);
     if (!given) {
-      problem = "биты " + quoted(*cell.bits) + " — не 8 шестнадцатеричных цифр";
+      problem = "биты " + quotedText(*cell.bits) + " — не 8 шестнадцатеричных цифр";
       return false;
     }
     if (!consider(*given)) {
@@ -335,7 +332,7 @@ void EditResolver::check(const RowEdit& row, CheckedRows& checked) const {
   if (row.name && !(exported ? isExportedName(record->name, *row.name)
                              : *row.name == displayName(record->name))) {
     const std::string name = exported ? exportedName(record->name) : displayName(record->name);
-    refuse("имя " + quoted(*row.name) + " не совпадает с именем в файле " + quoted(name));
+    refuse("имя " + quotedText(*row.name) + " не совпадает с именем в файле " + quotedText(name));
     return;
   }
 
