@@ -16,7 +16,9 @@ bool EditInput::fill(std::size_t count) {
 }
 
 void EditInput::fillTo(std::size_t count) {
-  while (m_bytes.size() < count && fill(kBlockBytes)) {
+  if (m_bytes.size() < count) {
+    m_bytes.reserve(count);
+    fill(count - m_bytes.size());
   }
 }
 
