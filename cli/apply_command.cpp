@@ -153,14 +153,23 @@ class BothListeners : public ChangeListener {
   ChangeListener* m_second;
 };
 
+// The refusal as --json prints it: every problem of the rows read, then what stopped the
+// reading, when something did.
+void printJsonRefusal(EditResolver& resolver, std::ostream& out, const char* readFailure) {
+  JsonWriter json(out);
+  json.beginObject().key("error");
+  writeError(json, "refused", "пакет правок отклонён, ничего не записано");
+  json.key("problems").beginArray();
+  resolver.forEachProblem([&](const std::string& line) { json.string(line); });
+  if (readFailure != nullptr) {
+    json.string(readFailure);
+  }
+  json.endArray().endObject().finish();
+}
+
 void reportRefusal(EditResolver& resolver, const CommandContext& context) {
   if (context.json) {
-    JsonWriter json(context.out);
-    json.beginObject().key("error");
-    writeError(json, "refused", "пакет правок отклонён, ничего не записано");
-    json.key("problems").beginArray();
-    resolver.forEachProblem([&](const std::string& line) { json.string(line); });
-    json.endArray().endObject().finish();
+    printJsonRefusal(resolver, context.out, nullptr);
   } else {
     resolver.forEachProblem(
         [&](const std::string& line) { context.err << "zelmora-cli: " << line << '\n'; });
@@ -193,7 +202,15 @@ void run(const Arguments& arguments, const CommandContext& context) {
   BothListeners listeners(dryRun.get(), undo.get());
   EditResolver resolver(arguments.path, opened, fileLength, context.files, &listeners);
   try {
-    readEdits(in, resolver);
+    try {
+      readEdits(in, resolver);
+    } catch (const UsageError& error) {
+      // Edits that do not read to their end are a refused batch too.
+      if (context.json) {
+        printJsonRefusal(resolver, context.out, error.what());
+      }
+      throw;
+    }
     if (in.bad()) {
       throw CacheError::ioError("прочитать правки", 0, std::strerror(errno));
     }
