@@ -902,11 +902,16 @@ bool readPiece(const Piece& piece, std::int64_t offset, ParsedBlock& parsed) {
 
 // Why the element at piece cannot be held. Only the last one of a run cut off may end nowhere in
 // its block: the cutter's own reading tells then.
-Failure elementFailure(const ValueEnd& end, const Piece& piece, const CutBlock& block) {
+Failure elementFailure(const ValueEnd& end, const Piece& piece, const ParsedBlock& parsed,
+                       const CutBlock& block) {
+  std::size_t start = piece.begin;
+  while (isBlank(parsed.bytes[start])) {
+    ++start;
+  }
   Failure failure{.kind = Failure::Kind::LongValue,
                   .list = piece.list,
                   .element = piece.element,
-                  .offset = block.offset + static_cast<std::int64_t>(piece.begin)};
+                  .offset = block.offset + static_cast<std::int64_t>(start)};
   if (end.kind == ValueEnd::Kind::LongString) {
     failure.kind = Failure::Kind::LongString;
     failure.offset = block.offset + static_cast<std::int64_t>(end.at);
@@ -934,7 +939,7 @@ bool readRun(const Item& item, const CutBlock& block, ParsedBlock& parsed) {
     parsed.outcomes[runOutcome].number = piece.element;
     const ValueEnd end = findValueEnd(run, piece.begin, item.ends != Item::Ends::Cut, kLimits);
     if (end.kind != ValueEnd::Kind::Ended) {
-      parsed.failure = elementFailure(end, piece, block);
+      parsed.failure = elementFailure(end, piece, parsed, block);
       return false;
     }
     parsed.bytes[end.at] = '\0';
