@@ -27,6 +27,8 @@ namespace {
 // The most records of a block, so that one of short records holds no more rows than one of the
 // export's.
 constexpr std::ptrdiff_t kMostRecords = 2048;
+// With more threads, the rows are checked faster than they are taken in order.
+constexpr ReadingThreads kReadingThreads{.most = 8, .aheadEach = 4};
 
 // Quoted fields, unquoted; a deque so that the views into them stay valid.
 using Unquoted = std::deque<std::string>;
@@ -423,11 +425,11 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
   const RowLayout layout = rowLayout(headerColumns(fields), style);
   // The rows as they are taken: their checks were made with the block.
   RowEdit row = layout.empty;
-  InOrderBlocks<ParsedBlock> blocks([&] { return input.nextBlock(style.separator); },
-                                    [&](std::optional<Block> block) {
-                                      return parseBlock(std::move(block), style.separator, layout,
-                                                        sink);
-                                    });
+  InOrderBlocks<ParsedBlock> blocks(
+      kReadingThreads, [&] { return input.nextBlock(style.separator); },
+      [&](std::optional<Block> block) {
+        return parseBlock(std::move(block), style.separator, layout, sink);
+      });
 
   std::int64_t recordsBefore = 1;  // the header
   const std::size_t columnCount = layout.columns.size();

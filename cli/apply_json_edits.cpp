@@ -37,6 +37,9 @@ constexpr std::size_t kJsonBlockBytes = 4 * kBlockBytes;
 // And what is read past them with a block, for the element that ends it: the rest is carried
 // over to the next block.
 constexpr std::size_t kPastBlockBytes = 1 << 14;
+// A JSON row costs its reading thread several times what a CSV one does, so that the rows are
+// taken in order as fast as all the cores check them; the blocks are larger, and fewer ahead.
+constexpr ReadingThreads kReadingThreads{.most = 16, .aheadEach = 2};
 constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
                                  rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag;
@@ -815,20 +818,27 @@ class PieceHandler {
 // blocks in order counts the runs.
 struct ParsedBlock {
   struct Outcome {
-    enum class Kind : std::uint8_t { Run, Row, Problem, LeftList };
-    Kind kind = Kind::Row;
+    enum class Kind : std::uint8_t { Run, CheckedRow, WholeRow, Problem, LeftList };
+    Kind kind = Kind::Run;
     bool firstOfList = false;  // a Run's
-    std::int64_t number = 0;   // a Run's elements; the element of a Row or a Problem
-    std::size_t index = 0;     // in rows, or in texts
+    std::int64_t number = 0;   // a Run's elements; the element of a row or a problem
+    std::size_t index = 0;     // in checked, rows or texts
+  };
+  // A row whose checks ahead holds: only what the sink still reads of it.
+  struct CheckedRow {
+    std::string address;
+    std::size_t firstSlot = 0;  // its cells' slots in slots
+    std::size_t slotCount = 0;
   };
 
   std::vector<char> bytes;
   std::vector<Outcome> outcomes;
+  std::unique_ptr<EditSink::Ahead> ahead;
+  std::vector<CheckedRow> checked;
+  std::vector<int> slots;
+  // The rows after the first that ahead did not take: whole, to be checked as they are taken.
   std::vector<RowEdit> rows;
   std::vector<std::string> texts;  // the problems, and the names of the lists left
-  // The checks of the first checkedRows rows.
-  std::unique_ptr<EditSink::Ahead> ahead;
-  std::size_t checkedRows = 0;
   std::optional<Failure> failure;  // what ends the reading, after the outcomes
   bool end = false;                // the document was read before this block
 };
@@ -860,38 +870,48 @@ bool parsePiece(Form& form, const Piece& piece, std::int64_t offset, ParsedBlock
   return false;
 }
 
+// Reads the element at piece into row, which is reused from one element to the next.
 template <typename Form>
-bool readElement(const Piece& piece, std::int64_t offset, ParsedBlock& parsed) {
+bool readElement(const Piece& piece, std::int64_t offset, RowEdit& row, ParsedBlock& parsed) {
   Form form;
   if (!parsePiece(form, piece, offset, parsed)) {
     return false;
   }
-  RowEdit& row = parsed.rows.emplace_back(RowEdit{.whereWord = "элемент"});
+  row.name.reset();
+  row.nameSpelling = NameSpelling::Exported;
+  row.cells.clear();
   if (std::optional<std::string> problem = form.finish(row)) {
-    parsed.rows.pop_back();
     parsed.outcomes.push_back({.kind = ParsedBlock::Outcome::Kind::Problem,
                                .number = piece.element,
                                .index = parsed.texts.size()});
     parsed.texts.push_back(std::move(*problem));
     return true;
   }
-  parsed.outcomes.push_back({.kind = ParsedBlock::Outcome::Kind::Row,
-                             .number = piece.element,
-                             .index = parsed.rows.size() - 1});
-  if (parsed.checkedRows + 1 == parsed.rows.size() && parsed.ahead->check(row)) {
-    ++parsed.checkedRows;
+  if (parsed.rows.empty() && parsed.ahead->check(row)) {
+    parsed.outcomes.push_back({.kind = ParsedBlock::Outcome::Kind::CheckedRow,
+                               .number = piece.element,
+                               .index = parsed.checked.size()});
+    parsed.checked.push_back({row.address, parsed.slots.size(), row.cells.size()});
+    for (const CellEdit& cell : row.cells) {
+      parsed.slots.push_back(cell.slot);
+    }
+    return true;
   }
+  parsed.outcomes.push_back({.kind = ParsedBlock::Outcome::Kind::WholeRow,
+                             .number = piece.element,
+                             .index = parsed.rows.size()});
+  parsed.rows.push_back(row);
   return true;
 }
 
-bool readPiece(const Piece& piece, std::int64_t offset, ParsedBlock& parsed) {
+bool readPiece(const Piece& piece, std::int64_t offset, RowEdit& row, ParsedBlock& parsed) {
   switch (piece.list) {
     case ListKind::Edits:
-      return readElement<ListEditForm>(piece, offset, parsed);
+      return readElement<ListEditForm>(piece, offset, row, parsed);
     case ListKind::ExportRows:
-      return readElement<ExportRowForm>(piece, offset, parsed);
+      return readElement<ExportRowForm>(piece, offset, row, parsed);
     case ListKind::DiffChanges:
-      return readElement<DiffChangeForm>(piece, offset, parsed);
+      return readElement<DiffChangeForm>(piece, offset, row, parsed);
     case ListKind::NotApplied:
     case ListKind::Other:
       break;
@@ -925,7 +945,7 @@ Failure elementFailure(const ValueEnd& end, const Piece& piece, const ParsedBloc
 
 // Finds the elements of a run and parses each; false, with the failure, at one that does not
 // parse or cannot be held.
-bool readRun(const Item& item, const CutBlock& block, ParsedBlock& parsed) {
+bool readRun(const Item& item, const CutBlock& block, RowEdit& row, ParsedBlock& parsed) {
   const std::size_t runOutcome = parsed.outcomes.size();
   parsed.outcomes.push_back(
       {.kind = ParsedBlock::Outcome::Kind::Run, .firstOfList = item.firstOfList});
@@ -943,7 +963,7 @@ bool readRun(const Item& item, const CutBlock& block, ParsedBlock& parsed) {
       return false;
     }
     parsed.bytes[end.at] = '\0';
-    if (!readPiece(piece, block.offset, parsed)) {
+    if (!readPiece(piece, block.offset, row, parsed)) {
       return false;
     }
     if (end.at == item.end) {
@@ -965,16 +985,17 @@ ParsedBlock parseBlock(std::optional<CutBlock> block, EditSink& sink) {
   // follows it, or here when the input ends it.
   parsed.bytes.push_back('\0');
   parsed.ahead = sink.ahead();
+  RowEdit row{.whereWord = "элемент"};
   for (const Item& item : block->items) {
     switch (item.kind) {
       case Item::Kind::Elements:
-        if (!readRun(item, *block, parsed)) {
+        if (!readRun(item, *block, row, parsed)) {
           return parsed;
         }
         break;
       case Item::Kind::Value:
         parsed.bytes[item.end] = '\0';
-        if (!readPiece({.levels = item.levels, .begin = item.begin}, block->offset, parsed)) {
+        if (!readPiece({.levels = item.levels, .begin = item.begin}, block->offset, row, parsed)) {
           return parsed;
         }
         break;
@@ -994,23 +1015,35 @@ ParsedBlock parseBlock(std::optional<CutBlock> block, EditSink& sink) {
 void readJsonEdits(std::istream& in, EditSink& sink) {
   JsonCutter cutter(in);
   InOrderBlocks<ParsedBlock> blocks(
-      [&] { return cutter.next(); },
+      kReadingThreads, [&] { return cutter.next(); },
       [&](std::optional<CutBlock> block) { return parseBlock(std::move(block), sink); });
   // The elements of the list being read so far, and before the current run.
   std::int64_t elements = 0;
   std::int64_t beforeRun = 0;
+  // The checked rows as the sink takes them: their where, address and cell slots.
+  RowEdit checked{.whereWord = "элемент"};
   for (ParsedBlock block = blocks.take(); !block.end; block = blocks.take()) {
-    std::size_t rows = 0;
     for (const ParsedBlock::Outcome& outcome : block.outcomes) {
       switch (outcome.kind) {
         case ParsedBlock::Outcome::Kind::Run:
           beforeRun = outcome.firstOfList ? 0 : elements;
           elements = beforeRun + outcome.number;
           break;
-        case ParsedBlock::Outcome::Kind::Row: {
+        case ParsedBlock::Outcome::Kind::CheckedRow: {
+          const ParsedBlock::CheckedRow& row = block.checked[outcome.index];
+          checked.whereNumber = beforeRun + outcome.number;
+          checked.address = row.address;
+          checked.cells.resize(row.slotCount);
+          for (std::size_t cell = 0; cell < row.slotCount; ++cell) {
+            checked.cells[cell].slot = block.slots[row.firstSlot + cell];
+          }
+          sink.row(checked, block.ahead.get());
+          break;
+        }
+        case ParsedBlock::Outcome::Kind::WholeRow: {
           RowEdit& row = block.rows[outcome.index];
           row.whereNumber = beforeRun + outcome.number;
-          sink.row(row, rows++ < block.checkedRows ? block.ahead.get() : nullptr);
+          sink.row(row, nullptr);
           break;
         }
         case ParsedBlock::Outcome::Kind::Problem:

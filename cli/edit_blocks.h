@@ -49,6 +49,13 @@ class EditInput {
   bool m_exhausted = false;
 };
 
+// The reading threads of a reader: at most `most` (as many as the cores allow), each with
+// `aheadEach` blocks under way.
+struct ReadingThreads {
+  unsigned most = 1;
+  std::size_t aheadEach = 1;
+};
+
 // Blocks cut and split on the reading threads and handed over in input order. cut() is called
 // for each block in turn, on one thread at a time; split() is called with what it returned on
 // the same thread, at the same time as other blocks are cut and split, and must allow that.
@@ -57,9 +64,9 @@ template <typename Split>
 class InOrderBlocks {
  public:
   template <typename Cut, typename SplitBlock>
-  InOrderBlocks(Cut cut, SplitBlock split)
-      : m_threads(prefetchThreads(kMostThreads)),
-        m_turns(m_threads * kBlocksAheadPerThread),
+  InOrderBlocks(ReadingThreads threads, Cut cut, SplitBlock split)
+      : m_threads(prefetchThreads(threads.most)),
+        m_turns(m_threads * threads.aheadEach),
         m_prefetch(
             SIZE_MAX, [this, cut, split](std::size_t i) { return split(cutInTurn(i, cut)); },
             m_threads, m_turns.size()) {}
@@ -67,11 +74,6 @@ class InOrderBlocks {
   Split take() { return m_prefetch.take(); }
 
  private:
-  // Threads, and blocks read ahead per thread: with more, the rows are checked faster than they
-  // are taken in order.
-  static constexpr unsigned kMostThreads = 8;
-  static constexpr std::size_t kBlocksAheadPerThread = 4;
-
   // Block i is cut only after block i - 1, whichever thread cuts it. The blocks under way are
   // fewer than the turns, so each turn has one thread to wake at most.
   template <typename Cut>

@@ -23,24 +23,64 @@ std::string optionalText(const std::optional<std::string_view>& text) {
   return text ? "«" + std::string(*text) + "»" : "-";
 }
 
-// Each row, problem and list left as one line, rows with every spelling of every cell.
+// A row with every spelling of every cell.
+std::string rowText(const cli::RowEdit& row) {
+  std::string text = row.address + " " + optionalText(row.name) +
+                     (row.nameSpelling == cli::NameSpelling::Displayed ? " shown" : "");
+  for (const cli::CellEdit& cell : row.cells) {
+    text += " | " + std::to_string(cell.slot) + " text " + optionalText(cell.text) + " bits " +
+            optionalText(cell.bits) + " number " + optionalText(cell.number);
+  }
+  return text;
+}
+
+// What the sink still reads of a row its checks ahead hold.
+std::string checkedText(const cli::RowEdit& row) {
+  std::string text = row.address;
+  for (const cli::CellEdit& cell : row.cells) {
+    text += " " + std::to_string(cell.slot);
+  }
+  return text;
+}
+
+// Each row, problem and list left as one line. The checks ahead take the first rows of each
+// block, so that rows come both ways, and are held to their contract.
 class RecordingSink : public cli::EditSink {
  public:
   class Checks : public Ahead {
    public:
-    bool check(const cli::RowEdit&) override { return true; }
+    bool check(const cli::RowEdit& row) override {
+      EXPECT_FALSE(m_refused) << "a row checked after a check said no";
+      if (m_texts.size() == kTaken) {
+        m_refused = true;
+        return false;
+      }
+      m_texts.push_back(rowText(row));
+      m_checked.push_back(checkedText(row));
+      return true;
+    }
+    // The text of the next row checked, which row must be.
+    std::string taken(const cli::RowEdit& row) {
+      EXPECT_LT(m_next, m_texts.size()) << "more rows taken than checked";
+      if (m_next == m_texts.size()) {
+        return "";
+      }
+      EXPECT_EQ(checkedText(row), m_checked[m_next]);
+      return m_texts[m_next++];
+    }
+
+   private:
+    static constexpr std::size_t kTaken = 5;
+    std::vector<std::string> m_texts;
+    std::vector<std::string> m_checked;
+    std::size_t m_next = 0;
+    bool m_refused = false;
   };
 
   std::unique_ptr<Ahead> ahead() override { return std::make_unique<Checks>(); }
-  void row(const cli::RowEdit& row, Ahead*) override {
-    std::string line = std::string(row.whereWord) + " " + std::to_string(row.whereNumber) + ": " +
-                       row.address + " " + optionalText(row.name) +
-                       (row.nameSpelling == cli::NameSpelling::Displayed ? " shown" : "");
-    for (const cli::CellEdit& cell : row.cells) {
-      line += " | " + std::to_string(cell.slot) + " text " + optionalText(cell.text) + " bits " +
-              optionalText(cell.bits) + " number " + optionalText(cell.number);
-    }
-    lines.push_back(line);
+  void row(const cli::RowEdit& row, Ahead* ahead) override {
+    lines.push_back(std::string(row.whereWord) + " " + std::to_string(row.whereNumber) + ": " +
+                    (ahead != nullptr ? static_cast<Checks*>(ahead)->taken(row) : rowText(row)));
   }
   void problem(const char* whereWord, std::int64_t whereNumber,
                const std::string& message) override {
