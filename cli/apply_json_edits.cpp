@@ -1,6 +1,6 @@
 // The JSON forms of EDITS, read in blocks as the CSV is (cli/edit_blocks.h). The document's own
 // brackets, keys and commas are read in input order, and the elements of its lists cut apart by
-// their quotes and brackets alone (cli/json_value_end.h); each block of whole elements is then
+// their quotes and brackets alone (cli/json_scan.h); each block of whole elements is then
 // parsed by RapidJSON's SAX reader, in place, into rows checked ahead on a reading thread, and
 // the rows are taken in input order. Memory is that of a few blocks whatever the document holds.
 #include <rapidjson/reader.h>
@@ -18,7 +18,7 @@
 #include "cli/address.h"
 #include "cli/apply_edit_readers.h"
 #include "cli/edit_blocks.h"
-#include "cli/json_value_end.h"
+#include "cli/json_scan.h"
 #include "cli/quoted_text.h"
 #include "cli/usage_error.h"
 #include "model/format.h"
@@ -40,9 +40,10 @@ constexpr std::size_t kPastBlockBytes = 1 << 14;
 // A JSON row costs its reading thread several times what a CSV one does, so that the rows are
 // taken in order as fast as all the cores check them; the blocks are larger, and fewer ahead.
 constexpr ReadingThreads kReadingThreads{.most = 16, .aheadEach = 2};
-constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag |
-                                 rapidjson::kParseValidateEncodingFlag;
+// Each number as its text, each text decoded in place; whether the text is UTF-8 is checked
+// apart, faster (firstInvalidUtf8).
+constexpr unsigned kParseFlags =
+    rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 // The lists of a document that hold edits, and the lists of a diff document apply leaves.
 enum class ListKind : std::uint8_t { Edits, ExportRows, DiffChanges, NotApplied, Other };
@@ -848,25 +849,34 @@ struct Piece {
   ListKind list = ListKind::Other;
   int levels = 0;
   std::int64_t element = 0;  // among the elements of its run
-  std::size_t begin = 0;     // it ends at the zero byte put after it
+  std::size_t begin = 0;
+  std::size_t end = 0;  // where the zero byte put after it is
 };
 
 // Parses one piece with form; false, with the failure, when it does not parse.
 template <typename Form>
 bool parsePiece(Form& form, const Piece& piece, std::int64_t offset, ParsedBlock& parsed) {
+  // Before the parser decodes the texts in place.
+  const std::size_t invalid =
+      piece.begin + firstInvalidUtf8({parsed.bytes.data() + piece.begin, piece.end - piece.begin});
   PieceHandler<Form> handler(form, piece.levels);
   rapidjson::InsituStringStream stream(parsed.bytes.data() + piece.begin);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, handler);
-  if (result) {
+  if (result && invalid == piece.end) {
     return true;
   }
+  Failure failure{.kind = Failure::Kind::Syntax,
+                  .list = piece.list,
+                  .element = piece.element,
+                  .offset = offset + static_cast<std::int64_t>(invalid)};
   // The handler stops the parser just past the bracket too deep.
-  const std::int64_t at = offset + static_cast<std::int64_t>(piece.begin + result.Offset());
-  parsed.failure = Failure{.kind = handler.tooDeep() ? Failure::Kind::Deep : Failure::Kind::Syntax,
-                           .list = piece.list,
-                           .element = piece.element,
-                           .offset = handler.tooDeep() ? at - 1 : at};
+  const std::size_t stopped = piece.begin + result.Offset() - (handler.tooDeep() ? 1 : 0);
+  if (!result && stopped < invalid) {
+    failure.kind = handler.tooDeep() ? Failure::Kind::Deep : Failure::Kind::Syntax;
+    failure.offset = offset + static_cast<std::int64_t>(stopped);
+  }
+  parsed.failure = failure;
   return false;
 }
 
@@ -963,6 +973,7 @@ bool readRun(const Item& item, const CutBlock& block, RowEdit& row, ParsedBlock&
       return false;
     }
     parsed.bytes[end.at] = '\0';
+    piece.end = end.at;
     if (!readPiece(piece, block.offset, row, parsed)) {
       return false;
     }
@@ -995,7 +1006,8 @@ ParsedBlock parseBlock(std::optional<CutBlock> block, EditSink& sink) {
         break;
       case Item::Kind::Value:
         parsed.bytes[item.end] = '\0';
-        if (!readPiece({.levels = item.levels, .begin = item.begin}, block->offset, row, parsed)) {
+        if (!readPiece({.levels = item.levels, .begin = item.begin, .end = item.end}, block->offset,
+                       row, parsed)) {
           return parsed;
         }
         break;

@@ -10,7 +10,7 @@
 
 #include "cli/apply_edits.h"
 #include "cli/edit_blocks.h"
-#include "cli/json_value_end.h"
+#include "cli/json_scan.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
