@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace zelmora::cli {
@@ -49,30 +49,6 @@ Masks bytewiseMasks(const char* bytes, std::size_t count) {
   return masks;
 }
 
-Masks wordMasks(const char* bytes) {
-#if defined(__SSE2__)
-  Masks masks;
-  // "[" and "]" are "{" and "}" without the 0x20 bit, which no other byte that has it lacks.
-  const __m128i lower = _mm_set1_epi8(0x20);
-  __m128i backslashes = _mm_setzero_si128();
-  for (int i = 0; i < 4; ++i) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-    const __m128i folded = _mm_or_si128(chunk, lower);
-    const auto bits = [i](__m128i equal) {
-      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(equal))} << (16 * i);
-    };
-    masks.quote |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')));
-    masks.open |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')));
-    masks.close |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
-    backslashes = _mm_or_si128(backslashes, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
-  }
-  masks.backslash = _mm_movemask_epi8(backslashes) != 0;
-  return masks;
-#else
-  return bytewiseMasks(bytes, kWord);
-#endif
-}
-
 // The commas of count <= kWord bytes.
 std::uint64_t commaMask(const char* bytes, std::size_t count) {
   std::uint64_t commas = 0;
@@ -82,126 +58,108 @@ std::uint64_t commaMask(const char* bytes, std::size_t count) {
   return commas;
 }
 
-// The bits set in bits; std::popcount is a library call where the processor's instruction may
-// not be assumed.
-int countBits(std::uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555;
-  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
-  return static_cast<int>((bits * 0x0101010101010101) >> 56);
+// A word's masks, the bits set in a mask, and the bytes inside quotes, on any processor: std::
+// popcount is a library call where the processor's instruction may not be assumed. The last
+// bytes of an input are always read this way, so every processor's tests read it.
+struct AnyWords {
+  static Masks masks(const char* bytes) { return bytewiseMasks(bytes, kWord); }
+  static int count(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((bits * 0x0101010101010101) >> 56);
+  }
+  // Bit i set when an odd number of bits 0..i of quotes is: inside a text in quotes, its
+  // opening quote included, its closing one not.
+  static std::uint64_t inside(std::uint64_t quotes) {
+    for (int shift = 1; shift < 64; shift *= 2) {
+      quotes ^= quotes << shift;
+    }
+    return quotes;
+  }
+};
+
+#if defined(__x86_64__)
+// The same on the x86-64 processors that have AVX2 (nearly all in use): the word in two halves,
+// the processor's own count, and the bytes inside quotes by a carry-less multiplication.
+#define ZELMORA_FAST_WORDS __attribute__((target("avx2,popcnt,pclmul")))
+struct FastWords {
+  ZELMORA_FAST_WORDS static Masks masks(const char* bytes) {
+    Masks masks;
+    const __m256i lower = _mm256_set1_epi8(0x20);
+    __m256i backslashes = _mm256_setzero_si256();
+    for (int i = 0; i < 2; ++i) {
+      const __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * i));
+      const __m256i folded = _mm256_or_si256(half, lower);
+      const auto bits = [i](__m256i equal) ZELMORA_FAST_WORDS {
+        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(equal))} << (32 * i);
+      };
+      masks.quote |= bits(_mm256_cmpeq_epi8(half, _mm256_set1_epi8('"')));
+      masks.open |= bits(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('{')));
+      masks.close |= bits(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('}')));
+      backslashes = _mm256_or_si256(backslashes, _mm256_cmpeq_epi8(half, _mm256_set1_epi8('\\')));
+    }
+    masks.backslash = _mm256_movemask_epi8(backslashes) != 0;
+    return masks;
+  }
+  ZELMORA_FAST_WORDS static int count(std::uint64_t bits) { return std::popcount(bits); }
+  ZELMORA_FAST_WORDS static std::uint64_t inside(std::uint64_t quotes) {
+    const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(quotes)),
+                                                 _mm_set1_epi8(-1), 0);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+  }
+};
+
+bool hasFastWords() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                          __builtin_cpu_supports("pclmul");
+  return has;
+}
+#endif
+
+// The end of the input ends the scan, unless a text in quotes left open there is too long.
+ValueEnd inputEnd(const JsonScan::State& scan, std::size_t size) {
+  if (scan.inString && size - scan.stringStart - 1 > scan.longestString) {
+    return {ValueEnd::Kind::LongString, scan.stringStart};
+  }
+  return {ValueEnd::Kind::Ended, size};
 }
 
-// Bit i set when an odd number of bits 0..i of quotes is: inside a text in quotes, its opening
-// quote included, its closing one not.
-std::uint64_t insideQuotes(std::uint64_t quotes) {
-  for (int shift = 1; shift < 64; shift *= 2) {
-    quotes ^= quotes << shift;
-  }
-  return quotes;
-}
-
-}  // namespace
-
-ValueEnd JsonScan::next(std::string_view bytes, bool atEnd, bool commas) {
-  for (;;) {
-    const std::size_t count = std::min(kWord, bytes.size() - m_at);
-    if (count < kWord && !atEnd) {
-      return {ValueEnd::Kind::Incomplete, m_at};
-    }
-    if (count == 0) {
-      return inputEnd(bytes.size());
-    }
-    // An escape makes a quote no quote; escapes are rare enough to be read byte by byte.
-    const Masks masks =
-        count == kWord ? wordMasks(bytes.data() + m_at) : bytewiseMasks(bytes.data() + m_at, count);
-    const ValueEnd end = masks.backslash || m_escaped
-                             ? bytewise(bytes, count, commas)
-                             : wordwise(bytes, count, commas, masks.quote, masks.open, masks.close);
-    if (end.kind != ValueEnd::Kind::Incomplete) {
-      return end;
-    }
-    m_at += count;
-    if (count < kWord) {
-      return inputEnd(bytes.size());
-    }
-    if (m_inString && m_at - m_stringStart - 1 > m_longestString) {
-      return {ValueEnd::Kind::LongString, m_stringStart};
-    }
-  }
-}
-
-ValueEnd JsonScan::wordwise(std::string_view bytes, std::size_t count, bool commas,
-                            std::uint64_t quotes, std::uint64_t opens, std::uint64_t closes) {
-  const std::uint64_t inside = insideQuotes(quotes) ^ (m_inString ? ~std::uint64_t{0} : 0);
-  if (m_inString && quotes != 0) {
-    const std::size_t closing = m_at + static_cast<std::size_t>(std::countr_zero(quotes));
-    if (closing - m_stringStart - 1 > m_longestString) {
-      return {ValueEnd::Kind::LongString, m_stringStart};
-    }
-  }
-  const bool endsInside = ((inside >> (count - 1)) & 1) != 0;
-  if (endsInside && quotes != 0) {
-    m_stringStart = m_at + static_cast<std::size_t>(63 - std::countl_zero(quotes));
-  }
-  m_inString = endsInside;
-
-  opens &= ~inside;
-  closes &= ~inside;
-  const int closeCount = countBits(closes);
-  // The least depth the word can reach; the scan only ends where the depth is 0 before a byte.
-  const int least = m_depth - closeCount;
-  if (least > 0 || (least == 0 && !commas)) {
-    m_depth = least + countBits(opens);
-    return {ValueEnd::Kind::Incomplete, m_at};
-  }
-  const std::uint64_t separators = commas ? commaMask(bytes.data() + m_at, count) & ~inside : 0;
-  for (std::uint64_t left = opens | closes | separators; left != 0; left &= left - 1) {
-    const int bit = std::countr_zero(left);
-    if (((opens >> bit) & 1) != 0) {
-      ++m_depth;
-    } else if (m_depth == 0) {
-      return {ValueEnd::Kind::Ended, m_at + static_cast<std::size_t>(bit)};
-    } else if (((closes >> bit) & 1) != 0) {
-      --m_depth;
-    }
-  }
-  return {ValueEnd::Kind::Incomplete, m_at};
-}
-
-ValueEnd JsonScan::bytewise(std::string_view bytes, std::size_t count, bool commas) {
-  for (std::size_t i = m_at; i < m_at + count; ++i) {
+// Reads count bytes at scan.at, escapes and all; Incomplete when the scan goes on past them.
+ValueEnd bytewise(JsonScan::State& scan, std::string_view bytes, std::size_t count, bool commas) {
+  for (std::size_t i = scan.at; i < scan.at + count; ++i) {
     const char c = bytes[i];
-    if (m_inString) {
-      if (m_escaped) {
-        m_escaped = false;
+    if (scan.inString) {
+      if (scan.escaped) {
+        scan.escaped = false;
       } else if (c == '\\') {
-        m_escaped = true;
+        scan.escaped = true;
       } else if (c == '"') {
-        m_inString = false;
-        if (i - m_stringStart - 1 > m_longestString) {
-          return {ValueEnd::Kind::LongString, m_stringStart};
+        scan.inString = false;
+        if (i - scan.stringStart - 1 > scan.longestString) {
+          return {ValueEnd::Kind::LongString, scan.stringStart};
         }
       }
       continue;
     }
     switch (c) {
       case '"':
-        m_inString = true;
-        m_stringStart = i;
+        scan.inString = true;
+        scan.stringStart = i;
         break;
       case '[':
       case '{':
-        ++m_depth;
+        ++scan.depth;
         break;
       case ']':
       case '}':
-        if (m_depth == 0) {
+        if (scan.depth == 0) {
           return {ValueEnd::Kind::Ended, i};
         }
-        --m_depth;
+        --scan.depth;
         break;
       case ',':
-        if (m_depth == 0 && commas) {
+        if (scan.depth == 0 && commas) {
           return {ValueEnd::Kind::Ended, i};
         }
         break;
@@ -209,15 +167,109 @@ ValueEnd JsonScan::bytewise(std::string_view bytes, std::size_t count, bool comm
         break;
     }
   }
-  return {ValueEnd::Kind::Incomplete, m_at};
+  return {ValueEnd::Kind::Incomplete, scan.at};
 }
 
-// The end of the input ends the scan, unless a text in quotes left open there is too long.
-ValueEnd JsonScan::inputEnd(std::size_t size) const {
-  if (m_inString && size - m_stringStart - 1 > m_longestString) {
-    return {ValueEnd::Kind::LongString, m_stringStart};
+// Reads count bytes at scan.at, which hold no escape, by their masks.
+template <typename Words>
+[[gnu::always_inline]] inline ValueEnd wordwise(JsonScan::State& scan, std::string_view bytes,
+                                                std::size_t count, bool commas,
+                                                const Masks& masks) {
+  // Branches here would go either way from word to word: the common way has none.
+  const std::uint64_t quotes = masks.quote;
+  const std::uint64_t inside = Words::inside(quotes) ^ (0 - std::uint64_t{scan.inString});
+  // A text open before the word that closes in it, at its first quote. The bits or-ed in spare
+  // the zero case its branch; where they count, a quote is there.
+  const std::size_t closing =
+      scan.at + static_cast<std::size_t>(std::countr_zero(quotes | std::uint64_t{1} << 63));
+  if (scan.inString & (quotes != 0) & (closing - scan.stringStart - 1 > scan.longestString)) {
+    return {ValueEnd::Kind::LongString, scan.stringStart};
   }
-  return {ValueEnd::Kind::Ended, size};
+  const bool endsInside = ((inside >> (count - 1)) & 1) != 0;
+  const std::size_t lastQuote =
+      scan.at + static_cast<std::size_t>(63 - std::countl_zero(quotes | 1));
+  scan.stringStart = endsInside & (quotes != 0) ? lastQuote : scan.stringStart;
+  scan.inString = endsInside;
+
+  const std::uint64_t opens = masks.open & ~inside;
+  const std::uint64_t closes = masks.close & ~inside;
+  const int closeCount = Words::count(closes);
+  // The least depth the word can reach; the scan only ends where the depth is 0 before a byte.
+  const int least = scan.depth - closeCount;
+  if (least > 0 || (least == 0 && !commas)) {
+    scan.depth = least + Words::count(opens);
+    return {ValueEnd::Kind::Incomplete, scan.at};
+  }
+  const std::uint64_t separators = commas ? commaMask(bytes.data() + scan.at, count) & ~inside : 0;
+  for (std::uint64_t left = opens | closes | separators; left != 0; left &= left - 1) {
+    const int bit = std::countr_zero(left);
+    if (((opens >> bit) & 1) != 0) {
+      ++scan.depth;
+    } else if (scan.depth == 0) {
+      return {ValueEnd::Kind::Ended, scan.at + static_cast<std::size_t>(bit)};
+    } else if (((closes >> bit) & 1) != 0) {
+      --scan.depth;
+    }
+  }
+  return {ValueEnd::Kind::Incomplete, scan.at};
+}
+
+template <typename Words>
+[[gnu::always_inline]] inline ValueEnd scanWords(JsonScan::State& state, std::string_view bytes,
+                                                 bool atEnd, bool commas) {
+  // A copy the loop keeps in registers.
+  JsonScan::State scan = state;
+  const auto stop = [&](ValueEnd end) {
+    state = scan;
+    return end;
+  };
+  // An escape makes a quote no quote; escapes are rare enough to be read byte by byte.
+  while (bytes.size() - scan.at >= kWord) {
+    const Masks masks = Words::masks(bytes.data() + scan.at);
+    const ValueEnd end = masks.backslash || scan.escaped
+                             ? bytewise(scan, bytes, kWord, commas)
+                             : wordwise<Words>(scan, bytes, kWord, commas, masks);
+    if (end.kind != ValueEnd::Kind::Incomplete) {
+      return stop(end);
+    }
+    scan.at += kWord;
+    if (scan.inString & (scan.at - scan.stringStart - 1 > scan.longestString)) {
+      return stop({ValueEnd::Kind::LongString, scan.stringStart});
+    }
+  }
+  if (!atEnd) {
+    return stop({ValueEnd::Kind::Incomplete, scan.at});
+  }
+  const std::size_t count = bytes.size() - scan.at;
+  if (count > 0) {
+    const Masks masks = bytewiseMasks(bytes.data() + scan.at, count);
+    const ValueEnd end = masks.backslash || scan.escaped
+                             ? bytewise(scan, bytes, count, commas)
+                             : wordwise<AnyWords>(scan, bytes, count, commas, masks);
+    if (end.kind != ValueEnd::Kind::Incomplete) {
+      return stop(end);
+    }
+    scan.at += count;
+  }
+  return stop(inputEnd(scan, bytes.size()));
+}
+
+#if defined(__x86_64__)
+ZELMORA_FAST_WORDS ValueEnd scanFastWords(JsonScan::State& scan, std::string_view bytes, bool atEnd,
+                                          bool commas) {
+  return scanWords<FastWords>(scan, bytes, atEnd, commas);
+}
+#endif
+
+}  // namespace
+
+ValueEnd JsonScan::next(std::string_view bytes, bool atEnd, bool commas) {
+#if defined(__x86_64__)
+  if (hasFastWords()) {
+    return scanFastWords(m_state, bytes, atEnd, commas);
+  }
+#endif
+  return scanWords<AnyWords>(m_state, bytes, atEnd, commas);
 }
 
 ValueEnd findValueEnd(std::string_view bytes, std::size_t from, bool atEnd,

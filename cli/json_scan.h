@@ -26,7 +26,7 @@ struct ValueEnd {
 class JsonScan {
  public:
   JsonScan(std::size_t from, std::size_t longestString)
-      : m_at(from), m_longestString(longestString) {}
+      : m_state{.at = from, .longestString = longestString} {}
 
   // Scans on, through the same bytes as before or more of them, for the first "]" or "}" that
   // closes no bracket opened since `from` and, with commas, for the first "," outside those
@@ -34,20 +34,20 @@ class JsonScan {
   // then ends the scan.
   [[nodiscard]] ValueEnd next(std::string_view bytes, bool atEnd, bool commas);
   // The bytes before this are scanned.
-  [[nodiscard]] std::size_t at() const { return m_at; }
+  [[nodiscard]] std::size_t at() const { return m_state.at; }
+
+  // Where the scan stopped, for the loops that read the words.
+  struct State {
+    std::size_t at = 0;
+    std::size_t longestString = 0;  // bytes between the quotes, escapes as written
+    int depth = 0;                  // brackets open since `from`
+    bool inString = false;
+    bool escaped = false;  // the next byte is escaped
+    std::size_t stringStart = 0;
+  };
 
  private:
-  ValueEnd wordwise(std::string_view bytes, std::size_t count, bool commas, std::uint64_t quotes,
-                    std::uint64_t opens, std::uint64_t closes);
-  ValueEnd bytewise(std::string_view bytes, std::size_t count, bool commas);
-  [[nodiscard]] ValueEnd inputEnd(std::size_t size) const;
-
-  std::size_t m_at;
-  std::size_t m_longestString;  // bytes between the quotes, escapes as written
-  int m_depth = 0;              // brackets open since `from`
-  bool m_inString = false;
-  bool m_escaped = false;  // the next byte is escaped
-  std::size_t m_stringStart = 0;
+  State m_state;
 };
 
 struct ValueLimits {
