@@ -131,6 +131,9 @@ class CsvInput {
  public:
   explicit CsvInput(std::istream& in) : m_input(in) {}
 
+  // The bytes of a block done with; on any thread.
+  void recycle(std::vector<char> bytes) { m_input.recycle(std::move(bytes)); }
+
   // The bytes at the start of the input, for telling the style; fewer at its end.
   std::string_view peek(std::size_t count) {
     m_input.fillTo(count);
@@ -425,7 +428,7 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
   const RowLayout layout = rowLayout(headerColumns(fields), style);
   // The rows as they are taken: their checks were made with the block.
   RowEdit row = layout.empty;
-  InOrderBlocks<ParsedBlock> blocks(
+  InOrderBlocks<Block, ParsedBlock> blocks(
       kReadingThreads, [&] { return input.nextBlock(style.separator); },
       [&](std::optional<Block> block) {
         return parseBlock(std::move(block), style.separator, layout, sink);
@@ -459,6 +462,7 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
           failureMessage(block.failure->kind, recordsBefore + block.failure->recordsBefore + 1));
     }
     recordsBefore += block.recordCount;
+    input.recycle(std::move(block.bytes));
   }
 }
 

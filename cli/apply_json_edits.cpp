@@ -159,6 +159,9 @@ class JsonCutter {
  public:
   explicit JsonCutter(std::istream& in) : m_input(in) {}
 
+  // The bytes of a block done with; on any thread.
+  void recycle(std::vector<char> bytes) { m_input.recycle(std::move(bytes)); }
+
   // The next block, about kJsonBlockBytes long; nullopt once the document is read or a block
   // told a failure.
   std::optional<CutBlock> next() {
@@ -1026,7 +1029,7 @@ ParsedBlock parseBlock(std::optional<CutBlock> block, EditSink& sink) {
 
 void readJsonEdits(std::istream& in, EditSink& sink) {
   JsonCutter cutter(in);
-  InOrderBlocks<ParsedBlock> blocks(
+  InOrderBlocks<CutBlock, ParsedBlock> blocks(
       kReadingThreads, [&] { return cutter.next(); },
       [&](std::optional<CutBlock> block) { return parseBlock(std::move(block), sink); });
   // The elements of the list being read so far, and before the current run.
@@ -1069,6 +1072,7 @@ void readJsonEdits(std::istream& in, EditSink& sink) {
     if (block.failure) {
       throw UsageError(failureText(*block.failure, beforeRun + block.failure->element));
     }
+    cutter.recycle(std::move(block.bytes));
   }
 }
 

@@ -23,12 +23,29 @@ void EditInput::fillTo(std::size_t count) {
 }
 
 std::vector<char> EditInput::cut(std::size_t length) {
-  std::vector<char> rest(m_bytes.begin() + static_cast<std::ptrdiff_t>(length), m_bytes.end());
+  std::vector<char> rest;
+  {
+    const std::lock_guard lock(m_recycling);
+    if (!m_recycled.empty()) {
+      rest = std::move(m_recycled.back());
+      m_recycled.pop_back();
+    }
+  }
+  rest.assign(m_bytes.begin() + static_cast<std::ptrdiff_t>(length), m_bytes.end());
   m_bytes.resize(length);
   std::vector<char> block = std::move(m_bytes);
   m_bytes = std::move(rest);
   m_offset += static_cast<std::int64_t>(length);
   return block;
+}
+
+void EditInput::recycle(std::vector<char> bytes) {
+  // A few are enough for the blocks that come back while one is being filled.
+  constexpr std::size_t kMostRecycled = 4;
+  const std::lock_guard lock(m_recycling);
+  if (m_recycled.size() < kMostRecycled) {
+    m_recycled.push_back(std::move(bytes));
+  }
 }
 
 }  // namespace zelmora::cli

@@ -1,15 +1,21 @@
 // The input of apply read in blocks, for the CSV and the JSON reader alike: each block holds
 // whole records (or whole elements of the edits' list) and is cut from the input in input order
-// by one thread at a time; the thread that cut it then splits it and has its rows checked ahead,
-// while the next block is cut on another; the blocks are taken in input order on one thread.
+// on a thread of its own; the reading threads split the blocks and have their rows checked ahead;
+// the blocks are taken in input order on one thread.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <istream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/ordered_prefetch.h"
@@ -41,12 +47,17 @@ class EditInput {
   void fillTo(std::size_t count);
   // The first length bytes of bytes(), taken away: a block's.
   [[nodiscard]] std::vector<char> cut(std::size_t length);
+  // Takes back the bytes of a block once it is done with, to read into again: fresh memory
+  // costs the system more than reading into it. Callable on any thread.
+  void recycle(std::vector<char> bytes);
 
  private:
   std::istream& m_in;
   std::vector<char> m_bytes;
   std::int64_t m_offset = 0;
   bool m_exhausted = false;
+  std::mutex m_recycling;
+  std::vector<std::vector<char>> m_recycled;  // guarded by m_recycling
 };
 
 // The reading threads of a reader: at most `most` (as many as the cores allow), each with
@@ -56,49 +67,142 @@ struct ReadingThreads {
   std::size_t aheadEach = 1;
 };
 
-// Blocks cut and split on the reading threads and handed over in input order. cut() is called
-// for each block in turn, on one thread at a time; split() is called with what it returned on
-// the same thread, at the same time as other blocks are cut and split, and must allow that.
-// take() returns the split blocks in input order and rethrows what cut() or split() threw.
-template <typename Split>
+// Blocks cut in input order and split on the reading threads, and handed over in input order.
+// cut() returns the next block, or nullopt once there is none; it is called for each block in
+// turn on the cutting thread, a few blocks ahead of the splitting, or on the reading threads one
+// at a time when that thread cannot be started. split() is called with what it returned, or with
+// nullopt past the last block, on the reading threads at the same time as blocks are cut and
+// split, and must allow that. take() returns the split blocks in input order and rethrows what
+// cut() or split() threw.
+template <typename Block, typename Split>
 class InOrderBlocks {
  public:
   template <typename Cut, typename SplitBlock>
   InOrderBlocks(ReadingThreads threads, Cut cut, SplitBlock split)
-      : m_threads(prefetchThreads(threads.most)),
-        m_turns(m_threads * threads.aheadEach),
+      : m_cut(std::move(cut)),
+        m_threads(prefetchThreads(threads.most)),
+        m_waiting(m_threads * threads.aheadEach),
+        m_cutter(startCutter()),
         m_prefetch(
-            SIZE_MAX, [this, cut, split](std::size_t i) { return split(cutInTurn(i, cut)); },
-            m_threads, m_turns.size()) {}
+            SIZE_MAX, [this, split](std::size_t i) { return split(cutBlock(i)); }, m_threads,
+            m_waiting.size()) {}
+  InOrderBlocks(const InOrderBlocks&) = delete;
+  InOrderBlocks& operator=(const InOrderBlocks&) = delete;
+  ~InOrderBlocks() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_stopping = true;
+    }
+    m_space.notify_all();
+    for (std::condition_variable& waiting : m_waiting) {
+      waiting.notify_all();
+    }
+    if (m_cutter.joinable()) {
+      m_cutter.join();
+    }
+  }
 
   Split take() { return m_prefetch.take(); }
 
  private:
-  // Block i is cut only after block i - 1, whichever thread cuts it. The blocks under way are
-  // fewer than the turns, so each turn has one thread to wake at most.
-  template <typename Cut>
-  auto cutInTurn(std::size_t i, const Cut& cut) {
-    std::unique_lock lock(m_reading);
-    m_turns[i % m_turns.size()].wait(lock, [&] { return m_blocksCut == i; });
-    const auto passTurn = [&] {
-      ++m_blocksCut;
-      lock.unlock();
-      m_turns[(i + 1) % m_turns.size()].notify_one();
-    };
+  static constexpr std::size_t kCutAhead = 2;
+
+  // A block cut, or why none was.
+  struct Cut {
+    std::optional<Block> block;
+    std::exception_ptr failure;
+  };
+
+  std::thread startCutter() {
     try {
-      auto block = cut();
-      passTurn();
-      return block;
-    } catch (...) {
-      passTurn();
-      throw;
+      return std::thread([this] { cutAll(); });
+    } catch (const std::system_error&) {
+      // The reading threads cut the blocks in turn.
+      return {};
     }
   }
 
+  // Cuts block after block, a few ahead of those being split: enough that a reading thread
+  // seldom waits for one.
+  void cutAll() {
+    for (std::size_t i = 0;; ++i) {
+      {
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock, [&] { return m_stopping || m_cutBlocks.size() < kCutAhead; });
+        if (m_stopping) {
+          return;
+        }
+      }
+      Cut cut = cutNext();
+      const bool last = cut.failure || !cut.block;
+      {
+        const std::lock_guard lock(m_mutex);
+        m_cutBlocks.emplace(i, std::move(cut));
+        m_cutCount = i + 1;
+        m_cutEnded = last;
+      }
+      if (last) {
+        for (std::condition_variable& waiting : m_waiting) {
+          waiting.notify_all();
+        }
+        return;
+      }
+      m_waiting[i % m_waiting.size()].notify_one();
+    }
+  }
+
+  Cut cutNext() {
+    Cut cut;
+    try {
+      cut.block = m_cut();
+    } catch (...) {
+      cut.failure = std::current_exception();
+    }
+    return cut;
+  }
+
+  // Block i once it is cut; nullopt past the last one. The blocks under way are fewer than the
+  // waiting places, so each has one thread to wake at most.
+  std::optional<Block> cutBlock(std::size_t i) {
+    std::unique_lock lock(m_mutex);
+    std::condition_variable& waiting = m_waiting[i % m_waiting.size()];
+    if (!m_cutting) {
+      waiting.wait(lock, [&] { return m_stopping || m_cutCount == i; });
+      if (!m_stopping) {
+        m_cutBlocks.emplace(i, cutNext());
+        m_cutCount = i + 1;
+        m_waiting[m_cutCount % m_waiting.size()].notify_one();
+      }
+    }
+    waiting.wait(lock, [&] {
+      return m_stopping || m_cutBlocks.contains(i) || (m_cutEnded && i >= m_cutCount);
+    });
+    const auto found = m_cutBlocks.find(i);
+    if (found == m_cutBlocks.end()) {
+      return std::nullopt;
+    }
+    Cut cut = std::move(found->second);
+    m_cutBlocks.erase(found);
+    lock.unlock();
+    m_space.notify_one();
+    if (cut.failure) {
+      std::rethrow_exception(cut.failure);
+    }
+    return std::move(cut.block);
+  }
+
+  const std::function<std::optional<Block>()> m_cut;
   const unsigned m_threads;
-  std::mutex m_reading;
-  std::vector<std::condition_variable> m_turns;
-  std::size_t m_blocksCut = 0;  // guarded by m_reading
+  std::mutex m_mutex;
+  std::vector<std::condition_variable> m_waiting;  // a block was cut, or the cutting ended
+  std::condition_variable m_space;                 // a cut block is being split
+  // Guarded by m_mutex: the blocks cut and not yet split, and how many were cut.
+  std::map<std::size_t, Cut> m_cutBlocks;
+  std::size_t m_cutCount = 0;
+  bool m_cutEnded = false;  // the last block is cut
+  bool m_stopping = false;
+  std::thread m_cutter;
+  const bool m_cutting = m_cutter.joinable();  // the cutter cuts, not the reading threads
   // Last, as its threads use the members above from the start.
   OrderedPrefetch<Split> m_prefetch;
 };
