@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <istream>
@@ -30,10 +31,45 @@ inline constexpr std::size_t kLongestRecord = 1 << 20;
 // little.
 inline constexpr std::size_t kBlockBytes = 1 << 17;
 
+// The input read on a thread of its own, a few chunks ahead of what is taken of it, so that its
+// copying out of the system goes on while what came before is cut. Read as it is taken when no
+// thread can be started.
+class ReadAhead {
+ public:
+  explicit ReadAhead(std::istream& in);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Appends the next count bytes of the input to bytes, fewer only at its end; returns how many.
+  // Rethrows what reading threw.
+  std::size_t take(std::vector<char>& bytes, std::size_t count);
+
+ private:
+  std::thread startReader();
+  void readAll();
+
+  std::istream& m_in;
+  std::mutex m_mutex;
+  std::condition_variable m_read;   // a chunk was read, or the input ended
+  std::condition_variable m_taken;  // a chunk was taken, or the reading stops
+  // Guarded by m_mutex: the chunks read and not taken, the taken ones to read into again.
+  std::deque<std::vector<char>> m_chunks;
+  std::vector<std::vector<char>> m_spare;
+  bool m_ended = false;
+  bool m_stopping = false;
+  std::exception_ptr m_failure;
+  // The chunk being taken from, on the taking thread.
+  std::vector<char> m_chunk;
+  std::size_t m_chunkTaken = 0;
+  std::thread m_reader;
+  const bool m_reading = m_reader.joinable();  // the reader reads, not take()
+};
+
 // The bytes read from the input and not yet cut into blocks.
 class EditInput {
  public:
-  explicit EditInput(std::istream& in) : m_in(in) {}
+  explicit EditInput(std::istream& in) : m_input(in) {}
 
   [[nodiscard]] std::string_view bytes() const { return {m_bytes.data(), m_bytes.size()}; }
   // Where bytes() start in the input.
@@ -52,7 +88,7 @@ class EditInput {
   void recycle(std::vector<char> bytes);
 
  private:
-  std::istream& m_in;
+  ReadAhead m_input;
   std::vector<char> m_bytes;
   std::int64_t m_offset = 0;
   bool m_exhausted = false;
