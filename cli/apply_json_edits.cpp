@@ -37,8 +37,9 @@ constexpr std::size_t kJsonBlockBytes = 4 * kBlockBytes;
 // And what is read past them with a block, for the element that ends it: the rest is carried
 // over to the next block.
 constexpr std::size_t kPastBlockBytes = 1 << 14;
-// A JSON row costs its reading thread several times what a CSV one does, so that the rows are
-// taken in order as fast as all the cores check them; the blocks are larger, and fewer ahead.
+// A JSON row costs its reading thread several times what a CSV one does: all the cores read and
+// check rows, and the one thread that takes them in order still keeps up. The blocks are larger,
+// so fewer are ahead.
 constexpr ReadingThreads kReadingThreads{.most = 16, .aheadEach = 2};
 // Each number as its text, each text decoded in place; whether the text is UTF-8 is checked
 // apart, faster (firstInvalidUtf8).
