@@ -188,7 +188,7 @@ template <typename Words>
   const bool endsInside = ((inside >> (count - 1)) & 1) != 0;
   const std::size_t lastQuote =
       scan.at + static_cast<std::size_t>(63 - std::countl_zero(quotes | 1));
-  scan.stringStart = endsInside & (quotes != 0) ? lastQuote : scan.stringStart;
+  scan.stringStart = (endsInside & (quotes != 0)) ? lastQuote : scan.stringStart;
   scan.inString = endsInside;
 
   const std::uint64_t opens = masks.open & ~inside;
