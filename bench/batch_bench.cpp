@@ -1,5 +1,6 @@
 // export and apply on the largest file, against the plain Python scripts a modder would write
-// for the same work (bench/export_peer.py, bench/apply_peer.py), each run as its own process.
+// for the same work (bench/export_peer.py, bench/apply_peer.py), each run as its own process;
+// and apply of the same edits as JSON, against apply of them as CSV.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -58,7 +59,8 @@ struct Files {
   std::filesystem::path folder;
   std::string cache;
   std::string exported;
-  std::string edits;  // the export with every object's X raised by one
+  std::string edits;      // the export with every object's X raised by one
+  std::string jsonEdits;  // the same edits as the JSON export writes them
 };
 
 const Files& files() {
@@ -88,6 +90,14 @@ const Files& files() {
       const char* textEnd = std::to_chars(text, text + sizeof text, value + 1.0f).ptr;
       out << line.substr(0, x) << std::string_view(text, textEnd) << line.substr(end) << '\n';
     }
+    out.close();
+    // The JSON export of a copy the CSV edits were applied to holds the same changes.
+    f.jsonEdits = (f.folder / "edits.json").string();
+    const std::string edited = (f.folder / "edited.bin").string();
+    std::filesystem::copy_file(f.cache, edited, std::filesystem::copy_options::overwrite_existing);
+    run({ZELMORA_CLI, "apply", edited, f.edits});
+    run({ZELMORA_CLI, "export", edited, "--format", "json", "-o", f.jsonEdits});
+    std::filesystem::remove(edited);
     return f;
   }();
   return made;
@@ -126,8 +136,18 @@ void BM_ApplyCli(benchmark::State& state) {
   }
 }
 
+void BM_ApplyJsonCli(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string copy = freshCopy("apply.bin");
+    state.ResumeTiming();
+    run({ZELMORA_CLI, "apply", copy, files().jsonEdits});
+  }
+}
+
 BENCHMARK(BM_ExportCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ApplyCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ApplyJsonCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void printRatios() {
   const std::string script = ZELMORA_BENCH_DIR;
@@ -150,6 +170,11 @@ void printRatios() {
       "  apply every X from CSV zelmora-cli %7.2f s (peak %5.1f MiB)  Python %7.2f s  "
       "ratio %.1fx\n",
       applyCli.seconds, applyCli.peakMiB, applyPeer.seconds, applyPeer.seconds / applyCli.seconds);
+  const std::string jsonCopy = freshCopy("apply-json.bin");
+  const Run applyJson = run({ZELMORA_CLI, "apply", jsonCopy, files().jsonEdits});
+  std::printf(
+      "  apply every X from JSON zelmora-cli %7.2f s (peak %5.1f MiB)  JSON/CSV apply %.1fx\n",
+      applyJson.seconds, applyJson.peakMiB, applyJson.seconds / applyCli.seconds);
   std::filesystem::remove_all(files().folder);
 }
 

@@ -5,6 +5,7 @@
 #include "actions/batch_save.h"
 #include "batch/address.h"
 #include "batch/export/exported_name.h"
+#include "batch/input_error.h"
 #include "batch/json_values.h"
 #include "cli/usage_error.h"
 #include "text/slot_names.h"
@@ -37,14 +38,22 @@ class ApplyNotes : public ApplyListener {
   std::ostream& m_err;
 };
 
+// The refusal as --json prints it, its problems written by each.
+template <typename Problems>
+void printRefusal(std::ostream& out, Problems&& problems) {
+  JsonWriter json(out);
+  json.beginObject().key("error");
+  writeError(json, "refused", "пакет правок отклонён, ничего не записано");
+  json.key("problems").beginArray();
+  problems(json);
+  json.endArray().endObject().finish();
+}
+
 [[noreturn]] void reportRejection(const BatchRejected& rejected, const CommandContext& context) {
   if (context.json) {
-    JsonWriter json(context.out);
-    json.beginObject().key("error");
-    writeError(json, "refused", "пакет правок отклонён, ничего не записано");
-    json.key("problems").beginArray();
-    rejected.forEachProblem([&](const std::string& line) { json.string(line); });
-    json.endArray().endObject().finish();
+    printRefusal(context.out, [&](JsonWriter& json) {
+      rejected.forEachProblem([&](const std::string& line) { json.string(line); });
+    });
   } else {
     rejected.forEachProblem(
         [&](const std::string& line) { context.err << "zelmora-cli: " << line << '\n'; });
@@ -129,6 +138,12 @@ void runBatch(const BatchRun& run, bool dryRun, const std::string& undoPath,
     written = run({.dryRun = dryRun, .undo = undo ? &*undo : nullptr}, notes);
   } catch (const BatchRejected& rejected) {
     reportRejection(rejected, context);
+  } catch (const InputError& error) {
+    // Edits that do not read to their end are a refused batch too.
+    if (context.json) {
+      printRefusal(context.out, [&](JsonWriter& json) { json.string(error.what()); });
+    }
+    throw;
   } catch (const BatchRefused& error) {
     throw UsageError(std::string("пакет правок отклонён: ") + error.what());
   }

@@ -3,39 +3,32 @@
 // rows the sink takes in input order, so a table of millions of rows is read in the memory of a
 // few blocks.
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/apply/edit_blocks.h"
 #include "batch/apply/edit_readers.h"
 #include "batch/export/table_format.h"
 #include "batch/input_error.h"
-#include "batch/ordered_prefetch.h"
+#include "batch/quoted_text.h"
 #include "model/format.h"
 #include "text/slot_names.h"
 
 namespace zelmora {
 namespace {
 
-// A record longer than this is no row of an export; it would only make the buffer grow.
-constexpr std::size_t kLongestRecord = 1 << 20;
-// The bytes of whole records split on one thread at a time, and the most records: a thousand
-// rows or so, few enough that the blocks under way stay small, enough that handing them over
-// between the threads costs little.
-constexpr std::size_t kBlockBytes = 1 << 17;
+// The most records of a block, so that one of short records holds no more rows than one of the
+// export's.
 constexpr std::ptrdiff_t kMostRecords = 2048;
-// Threads, and blocks read ahead per thread: with more, the rows are checked faster than they
-// are taken in order.
-constexpr unsigned kMostThreads = 8;
-constexpr std::size_t kBlocksAheadPerThread = 4;
+// With more threads, the rows are checked faster than they are taken in order.
+constexpr ReadingThreads kReadingThreads{.most = 8, .aheadEach = 4};
 
 // Quoted fields, unquoted; a deque so that the views into them stay valid.
 using Unquoted = std::deque<std::string>;
@@ -136,50 +129,47 @@ struct Block {
 
 class CsvInput {
  public:
-  explicit CsvInput(std::istream& in) : m_in(in) {}
+  explicit CsvInput(std::istream& in) : m_input(in) {}
+
+  // The bytes of a block done with; on any thread.
+  void recycle(std::vector<char> bytes) { m_input.recycle(std::move(bytes)); }
 
   // The bytes at the start of the input, for telling the style; fewer at its end.
   std::string_view peek(std::size_t count) {
-    while (m_bytes.size() - m_begin < count && fill(kBlockBytes)) {
-    }
-    return {m_bytes.data() + m_begin, std::min(count, m_bytes.size() - m_begin)};
+    m_input.fillTo(count);
+    return m_input.bytes().substr(0, count);
   }
-  void skip(std::size_t count) { m_begin += count; }
 
-  // The header: its fields, valid until the next call. Throws InputError as a block tells it.
+  // The header: its fields, valid while the input is read. Throws InputError as a block tells
+  // it.
   void header(std::vector<std::string_view>& fields, char separator) {
     while (true) {
-      std::size_t at = m_begin;
+      std::size_t at = 0;
       m_unquoted.clear();
-      const std::string_view bytes(m_bytes.data(), m_bytes.size());
-      const RecordEnd end = parseRecord(bytes, at, m_exhausted, separator, fields, m_unquoted);
+      const RecordEnd end =
+          parseRecord(m_input.bytes(), at, m_input.exhausted(), separator, fields, m_unquoted);
       if (end == RecordEnd::Complete) {
-        m_begin = at;
+        m_header = m_input.cut(at);
         return;
       }
       if (end == RecordEnd::Malformed) {
         throw InputError(failureMessage(ReadFailure::Kind::AfterQuote, 1));
       }
-      if (m_bytes.size() - m_begin > kLongestRecord) {
+      if (m_input.bytes().size() > kLongestRecord) {
         throw InputError(failureMessage(ReadFailure::Kind::TooLong, 1));
       }
-      if (m_exhausted) {
+      if (m_input.exhausted()) {
         throw InputError(failureMessage(ReadFailure::Kind::QuoteOpen, 1));
       }
-      fill(kBlockBytes);
+      m_input.fill(kBlockBytes);
     }
   }
 
   // The next block of whole records, about kBlockBytes long; nullopt once the input is read or
   // a block told a failure.
   std::optional<Block> nextBlock(char separator) {
-    if (m_begin > 0) {
-      m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_begin));
-      m_begin = 0;
-    }
-    while (m_bytes.size() < kBlockBytes && fill(kBlockBytes)) {
-    }
-    if (m_bytes.empty() || m_stopped) {
+    m_input.fillTo(kBlockBytes);
+    if (m_input.bytes().empty() || m_stopped) {
       return std::nullopt;
     }
     Block block;
@@ -189,39 +179,23 @@ class CsvInput {
       block.failure = ReadFailure{};
       return block;
     }
-    std::vector<char> rest(m_bytes.begin() + static_cast<std::ptrdiff_t>(*cut), m_bytes.end());
-    m_bytes.resize(*cut);
-    block.bytes = std::move(m_bytes);
-    m_bytes = std::move(rest);
+    block.bytes = m_input.cut(*cut);
     return block;
   }
 
  private:
-  // Reads up to count more bytes; false when the input had nothing more.
-  bool fill(std::size_t count) {
-    if (m_exhausted) {
-      return false;
-    }
-    const std::size_t had = m_bytes.size();
-    m_bytes.resize(had + count);
-    m_in.read(m_bytes.data() + had, static_cast<std::streamsize>(count));
-    const auto got = static_cast<std::size_t>(m_in.gcount());
-    m_bytes.resize(had + got);
-    m_exhausted = got < count;
-    return got > 0;
-  }
-
   // Where the first kBlockBytes of the buffer, or the records that reach past them, or the first
   // kMostRecords records end; more of the input is read while the first record is not whole.
   // nullopt for a record too long.
   std::optional<std::size_t> blockEnd(char separator) {
-    const char* const data = m_bytes.data();
-    const std::size_t searched = std::min(kBlockBytes, m_bytes.size());
+    const std::string_view buffer = m_input.bytes();
+    const char* const data = buffer.data();
+    const std::size_t searched = std::min(kBlockBytes, buffer.size());
     // Without a quote every line feed ends a record.
     if (std::memchr(data, '"', searched) == nullptr) {
       if (std::count(data, data + searched, '\n') <= kMostRecords) {
-        if (m_exhausted && m_bytes.size() <= kBlockBytes) {
-          return m_bytes.size();
+        if (m_input.exhausted() && buffer.size() <= kBlockBytes) {
+          return buffer.size();
         }
         const auto* lineFeed = static_cast<const char*>(::memrchr(data, '\n', searched));
         if (lineFeed != nullptr) {
@@ -243,40 +217,38 @@ class CsvInput {
     for (std::ptrdiff_t records = 0;;) {
       std::size_t next = at;
       unquoted.clear();
-      const std::string_view bytes(m_bytes.data(), m_bytes.size());
-      switch (parseRecord(bytes, next, m_exhausted, separator, fields, unquoted)) {
+      const std::string_view bytes = m_input.bytes();
+      switch (parseRecord(bytes, next, m_input.exhausted(), separator, fields, unquoted)) {
         case RecordEnd::Complete:
           at = next;
-          if (at >= kBlockBytes || at == m_bytes.size() || ++records == kMostRecords) {
+          if (at >= kBlockBytes || at == bytes.size() || ++records == kMostRecords) {
             return at;
           }
           continue;
         case RecordEnd::Malformed:
           // The block's own reading stops there and tells it.
-          return m_bytes.size();
+          return bytes.size();
         case RecordEnd::Incomplete:
           break;
       }
       if (at > 0) {
         return at;
       }
-      if (m_exhausted) {
+      if (m_input.exhausted()) {
         // A quote left open to the end of the input: the block's own reading tells it.
-        return m_bytes.size();
+        return bytes.size();
       }
-      if (m_bytes.size() > kLongestRecord) {
+      if (bytes.size() > kLongestRecord) {
         return std::nullopt;
       }
-      fill(kBlockBytes);
+      m_input.fill(kBlockBytes);
     }
   }
 
-  std::istream& m_in;
-  std::vector<char> m_bytes;
-  std::size_t m_begin = 0;
-  bool m_exhausted = false;
+  EditInput m_input;
+  std::vector<char> m_header;  // the header's bytes, which its fields view
+  Unquoted m_unquoted;         // and its quoted fields
   bool m_stopped = false;
-  Unquoted m_unquoted;
 };
 
 enum class Role { Part, Object, Name, Slot };
@@ -298,8 +270,8 @@ std::vector<Column> headerColumns(const std::vector<std::string_view>& header) {
   for (const std::string_view name : header) {
     const auto found = known.find(name);
     if (found == known.end()) {
-      throw InputError("в заголовке правок неизвестный столбец «" + std::string(name) +
-                       "»: ожидаются столбцы таблицы export");
+      throw InputError("в заголовке правок неизвестный столбец " + quotedText(name) +
+                       ": ожидаются столбцы таблицы export");
     }
     columns.push_back(found->second);
     known.erase(found);
@@ -443,15 +415,9 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayo
 
 void readCsvEdits(std::istream& in, EditSink& sink) {
   CsvInput input(in);
-  // A spreadsheet may begin its UTF-8 with a byte order mark.
-  if (input.peek(3) == "\xEF\xBB\xBF") {
-    input.skip(3);
-  }
   const std::string_view start = input.peek(5);
   if (start.size() < 5 || start.substr(0, 4) != "part" || (start[4] != ',' && start[4] != ';')) {
-    throw InputError(
-        "правки не похожи ни на таблицу export (первая строка «part,...» или «part;...»), "
-        "ни на документ JSON");
+    throw InputError(kNoKnownForm);
   }
   const CsvStyle style = start[4] == ';' ? kRussianStyle : kPointStyle;
   std::vector<std::string_view> fields;
@@ -460,35 +426,11 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
   const RowLayout layout = rowLayout(headerColumns(fields), style);
   // The rows as they are taken: their checks were made with the block.
   RowEdit row = layout.empty;
-
-  // Block i is read from the input only after block i - 1, whichever thread splits it. The
-  // blocks under way are fewer than `ahead`, so each turn has one thread to wake at most.
-  const unsigned threads = prefetchThreads(kMostThreads);
-  const std::size_t ahead = threads * kBlocksAheadPerThread;
-  // Guards input, once the threads start, and blocksRead; each turn waits on it.
-  std::mutex reading;
-  std::size_t blocksRead = 0;
-  std::vector<std::condition_variable> turns(ahead);
-  OrderedPrefetch<ParsedBlock> blocks(
-      SIZE_MAX,
-      [&](std::size_t i) {
-        std::optional<Block> block;
-        {
-          std::unique_lock lock(reading);
-          turns[i % ahead].wait(lock, [&] { return blocksRead == i; });
-          try {
-            block = input.nextBlock(style.separator);
-          } catch (...) {
-            ++blocksRead;
-            turns[blocksRead % ahead].notify_one();
-            throw;
-          }
-          ++blocksRead;
-        }
-        turns[(i + 1) % ahead].notify_one();
+  InOrderBlocks<Block, ParsedBlock> blocks(
+      kReadingThreads, [&] { return input.nextBlock(style.separator); },
+      [&](std::optional<Block> block) {
         return parseBlock(std::move(block), style.separator, layout, sink);
-      },
-      threads, ahead);
+      });
 
   std::int64_t recordsBefore = 1;  // the header
   const std::size_t columnCount = layout.columns.size();
@@ -518,6 +460,7 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
           failureMessage(block.failure->kind, recordsBefore + block.failure->recordsBefore + 1));
     }
     recordsBefore += block.recordCount;
+    input.recycle(std::move(block.bytes));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "batch/export/exported_name.h"
 #include "batch/export/table_format.h"
 #include "batch/input_error.h"
+#include "batch/quoted_text.h"
 #include "batch/slot_write.h"
 #include "model/cache_error.h"
 #include "model/display_name.h"
@@ -256,10 +257,6 @@ std::optional<float> readText(std::string_view text, TextStyle style) {
   return parseEitherDecimal(text);
 }
 
-std::string quoted(std::string_view text) {
-  return "«" + std::string(text) + "»";
-}
-
 // The new bits of a cell into bits: those of the one spelling that differs from the file, or
 // the file's when none does. False, with the problem, when a spelling does not read or two that
 // differ disagree. The bits come back through an out parameter, not an optional, so that the
@@ -280,7 +277,7 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
   if (cell.text) {
     const std::optional<float> value = readText(*cell.text, cell.textStyle);
     if (!value) {
-      problem = quoted(*cell.text) + " не является значением";
+      problem = quotedText(*cell.text) + " не является значением";
       return false;
     }
     if (!consider(std::bit_cast<std::uint32_t>(*value))) {
@@ -290,7 +287,7 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
   if (cell.bits) {
     const std::optional<std::uint32_t> given = readBits(*cell.bits);
     if (!given) {
-      problem = "биты " + quoted(*cell.bits) + " — не 8 шестнадцатеричных цифр";
+      problem = "биты " + quotedText(*cell.bits) + " — не 8 шестнадцатеричных цифр";
       return false;
     }
     if (!consider(*given)) {
@@ -332,7 +329,7 @@ std::optional<std::string> nameProblem(const RowEdit& row, const RecordEntry& re
     return std::nullopt;
   }
   const std::string name = exported ? exportedName(record.name) : displayName(record.name);
-  return "имя " + quoted(*row.name) + " не совпадает с именем в файле " + quoted(name);
+  return "имя " + quotedText(*row.name) + " не совпадает с именем в файле " + quotedText(name);
 }
 
 }  // namespace

@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <random>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+
+#include "batch/apply/edit_blocks.h"
 
 namespace zelmora::test {
 namespace {
@@ -63,6 +69,77 @@ TEST(OrderedPrefetch, RethrowsAFailureAtItsIndexAndStopsCleanlyAfterIt) {
   }
   EXPECT_THROW(static_cast<void>(prefetch.take()), std::runtime_error);
   // The destructor stops the threads that still wait for room.
+}
+
+TEST(InOrderBlocks, CutsEachBlockOnceInOrderAndHandsThemOverInOrder) {
+  std::atomic<int> cutting = 0;
+  std::atomic<int> cuts = 0;
+  bool overlapped = false;  // written by the one cutting thread only
+  InOrderBlocks<int, int> blocks(
+      {.most = 6, .aheadEach = 2},
+      [&]() -> std::optional<int> {
+        overlapped = overlapped || cutting.fetch_add(1) != 0;
+        const int cut = cuts++;
+        cutting.fetch_sub(1);
+        return cut < 500 ? std::optional(cut) : std::nullopt;
+      },
+      [](std::optional<int> block) {
+        if (block) {
+          static_cast<void>(slowOnSomeIndices(static_cast<std::size_t>(*block)));
+        }
+        return block ? *block * 3 : -1;
+      });
+
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_EQ(blocks.take(), i * 3);
+  }
+  EXPECT_EQ(blocks.take(), -1);
+  EXPECT_EQ(blocks.take(), -1);
+  EXPECT_EQ(cuts.load(), 501);
+  EXPECT_FALSE(overlapped);
+}
+
+TEST(InOrderBlocks, RethrowsAFailedCutInItsPlace) {
+  int cuts = 0;
+  InOrderBlocks<int, int> blocks(
+      {.most = 3, .aheadEach = 2},
+      [&]() -> std::optional<int> {
+        if (cuts == 7) {
+          throw std::runtime_error("block 7");
+        }
+        return cuts++;
+      },
+      [](std::optional<int> block) { return block.value_or(-1); });
+
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(blocks.take(), i);
+  }
+  EXPECT_THROW(static_cast<void>(blocks.take()), std::runtime_error);
+}
+
+// Reads of any size and cuts of any length hand over the input as it is, each block where the
+// input has it.
+TEST(EditInput, HandsOverTheWholeInputWhateverTheReadsAndCuts) {
+  std::mt19937 random(7);
+  std::string source(3'000'000, '\0');
+  for (char& c : source) {
+    c = static_cast<char>(random());
+  }
+  std::istringstream in(source);
+  EditInput input(in);
+  std::string handedOver;
+  while (!input.exhausted() || !input.bytes().empty()) {
+    if (random() % 2 == 0) {
+      input.fillTo(random() % 400'000);
+    } else {
+      static_cast<void>(input.fill(random() % 300'000));
+    }
+    EXPECT_EQ(input.offset(), static_cast<std::int64_t>(handedOver.size()));
+    std::vector<char> block = input.cut(random() % (input.bytes().size() + 1));
+    handedOver.append(block.data(), block.size());
+    input.recycle(std::move(block));
+  }
+  EXPECT_TRUE(handedOver == source) << handedOver.size();
 }
 
 // A process held to fewer cores than the machine has, as a container or taskset holds it,
