@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/apply/edits.h"
 #include "batch/apply/edit_blocks.h"
+#include "batch/apply/edits.h"
 #include "batch/apply/json_scan.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
@@ -293,8 +293,8 @@ const std::vector<FailureCase> kFailureCases = {
     {"a value of the document too deep", R"({"summary": {"a": {"b": {"c": {}}}}})",
      "правки: у байта 30 скобки вложены глубже", 0},
     {"a text longer than a record",
-     "[" + kEdit + R"(, {"address": "0", "slot": 1, "text": ")" +
-         longString(kLongestRecord + 1) + "\"}]",
+     "[" + kEdit + R"(, {"address": "0", "slot": 1, "text": ")" + longString(kLongestRecord + 1) +
+         "\"}]",
      "элемент 2 правок: текст в кавычках у байта 79 длиннее 1048576 байт", 1},
     {"a key longer than a record", R"({")" + longString(kLongestRecord + 1) + R"(": 1})",
      "правки: текст в кавычках у байта 1 длиннее 1048576 байт", 0},
