@@ -95,6 +95,25 @@ void removeOnSignal(const std::string& path) {
   }
 }
 
+// The ending signals held back from this thread while it lives, delivered when it ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kEndingSignals) {
+      sigaddset(&held, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
+  }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t m_before{};
+};
+
 void keepOnSignal(const std::string& path) {
   const std::lock_guard lock(g_signalMutex);
   if (g_armed == 0 || path != g_removedOnSignal) {
@@ -252,6 +271,8 @@ class PosixFileSystem : public FileSystem {
 
   std::string createTemporary(const std::string& prefix) override {
     std::string name = prefix + std::to_string(::getpid()) + "-XXXXXX";
+    // An ending signal waits until the file is named to its handler, so that none comes between.
+    const EndingSignalsHeld held;
     const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) {
       throw FileError::cannotOpen(name, systemReason(errno));

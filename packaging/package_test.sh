@@ -2,12 +2,14 @@
 # Packs the build into a .deb with CPack and checks it the way Debian would: its control fields,
 # the file type it registers, the changelog and the DEP-5 copyright file, and lintian when it is
 # installed. A build with the Python module makes python3-zelmora too, checked the same way.
-# Usage: package_test.sh BUILD_DIR SOURCE_CHANGELOG WITH_PYTHON(0|1)
+# Usage: package_test.sh BUILD_DIR SOURCE_CHANGELOG WITH_PYTHON(0|1) HARDENED(0|1)
+#   HARDENED: the build took the release hardening, so lintian must find none of it missing.
 set -euo pipefail
 
 build=$1
 changelog=$2
 with_python=$3
+hardened=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -112,9 +114,12 @@ if command -v lintian >/dev/null 2>&1; then
   # lintian complains on stderr when run as root; its findings go to stdout.
   lintian --fail-on error,warning "${debs_to_lint[@]}" 2>/dev/null ||
     fail "lintian finds errors or warnings"
-  # Its hardening findings are only informational, so they are looked for by name.
-  hardening=$(lintian -I "${debs_to_lint[@]}" 2>/dev/null | grep ' hardening-' || true)
-  [ -z "$hardening" ] || fail "lintian finds the binaries unhardened: $hardening"
+  # Its hardening findings are only informational, so they are looked for by name; the
+  # sanitizer build brings checks of its own instead.
+  if [ "$hardened" = 1 ]; then
+    hardening=$(lintian -I "${debs_to_lint[@]}" 2>/dev/null | grep ' hardening-' || true)
+    [ -z "$hardening" ] || fail "lintian finds the binaries unhardened: $hardening"
+  fi
 else
   echo "lintian is not installed: the package is not linted"
 fi

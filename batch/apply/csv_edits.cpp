@@ -15,6 +15,7 @@
 
 #include "batch/apply/edit_blocks.h"
 #include "batch/apply/edit_readers.h"
+#include "batch/edit_format.h"
 #include "batch/export/table_format.h"
 #include "batch/input_error.h"
 #include "batch/quoted_text.h"
@@ -260,8 +261,11 @@ struct Column {
 
 std::vector<Column> headerColumns(const std::vector<std::string_view>& header) {
   std::map<std::string, Column, std::less<>> known = {
-      {"part", {Role::Part}}, {"object", {Role::Object}}, {"name", {Role::Name}}};
-  const bool objects = std::find(header.begin(), header.end(), "object") != header.end();
+      {std::string(edit_format::kPartColumn), {Role::Part}},
+      {std::string(edit_format::kObjectColumn), {Role::Object}},
+      {std::string(edit_format::kNameColumn), {Role::Name}}};
+  const bool objects =
+      std::find(header.begin(), header.end(), edit_format::kObjectColumn) != header.end();
   const int count = objects ? format::kObjectValueCount : format::kPartValueCount;
   for (int slot = 0; slot < count; ++slot) {
     known[objects ? objectSlotName(slot) : partSlotName(slot)] = {Role::Slot, slot};
@@ -280,7 +284,9 @@ std::vector<Column> headerColumns(const std::vector<std::string_view>& header) {
     if (std::none_of(columns.begin(), columns.end(),
                      [required](const Column& c) { return c.role == required; })) {
       throw InputError(std::string("в заголовке правок нет столбца «") +
-                       (required == Role::Part ? "part" : "name") + "»");
+                       std::string(required == Role::Part ? edit_format::kPartColumn
+                                                          : edit_format::kNameColumn) +
+                       "»");
     }
   }
   return columns;
@@ -415,11 +421,13 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayo
 
 void readCsvEdits(std::istream& in, EditSink& sink) {
   CsvInput input(in);
-  const std::string_view start = input.peek(5);
-  if (start.size() < 5 || start.substr(0, 4) != "part" || (start[4] != ',' && start[4] != ';')) {
+  constexpr std::size_t kLead = edit_format::kPartColumn.size() + 1;
+  const std::string_view start = input.peek(kLead);
+  if (start.size() < kLead || !start.starts_with(edit_format::kPartColumn) ||
+      (start.back() != ',' && start.back() != ';')) {
     throw InputError(kNoKnownForm);
   }
-  const CsvStyle style = start[4] == ';' ? kRussianStyle : kPointStyle;
+  const CsvStyle style = start.back() == ';' ? kRussianStyle : kPointStyle;
   std::vector<std::string_view> fields;
   input.header(fields, style.separator);
 

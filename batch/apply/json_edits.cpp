@@ -19,6 +19,7 @@
 #include "batch/apply/edit_blocks.h"
 #include "batch/apply/edit_readers.h"
 #include "batch/apply/json_scan.h"
+#include "batch/edit_format.h"
 #include "batch/input_error.h"
 #include "batch/quoted_text.h"
 #include "model/format.h"
@@ -50,13 +51,14 @@ constexpr unsigned kParseFlags =
 enum class ListKind : std::uint8_t { Edits, ExportRows, DiffChanges, NotApplied, Other };
 
 ListKind listOfKey(std::string_view key) {
-  if (key == "rows") {
+  if (key == edit_format::kRows) {
     return ListKind::ExportRows;
   }
-  if (key == "changed") {
+  if (key == edit_format::kChanged) {
     return ListKind::DiffChanges;
   }
-  if (key == "added" || key == "removed" || key == "renamed" || key == "failed") {
+  if (key == edit_format::kAdded || key == edit_format::kRemoved || key == edit_format::kRenamed ||
+      key == edit_format::kFailed) {
     return ListKind::NotApplied;
   }
   return ListKind::Other;
@@ -432,12 +434,6 @@ class JsonCutter {
   bool m_stopped = false;
 };
 
-// Whether key is name; compared at a length known when compiled, which a row's many keys need.
-template <std::size_t size>
-bool isKey(std::string_view key, const char (&name)[size]) {
-  return key.size() == size - 1 && std::memcmp(key.data(), name, size - 1) == 0;
-}
-
 // What a value of an element is, as the forms tell their fields apart.
 enum class ValueType : std::uint8_t { String, Number, Object, Other };
 
@@ -468,15 +464,15 @@ class ListEditForm {
  public:
   void element(ValueType type) { m_object = type == ValueType::Object; }
   void member(std::string_view key, ValueType type, std::string_view text) {
-    if (isKey(key, "address")) {
+    if (key == edit_format::kAddress) {
       m_address = ifType(type, ValueType::String, text);
-    } else if (isKey(key, "name")) {
+    } else if (key == edit_format::kName) {
       m_name = ifType(type, ValueType::String, text);
-    } else if (isKey(key, "slot")) {
+    } else if (key == edit_format::kSlot) {
       m_slot = ifType(type, ValueType::Number, text);
-    } else if (isKey(key, "text")) {
+    } else if (key == edit_format::kText) {
       m_text = ifType(type, ValueType::String, text);
-    } else if (isKey(key, "bits")) {
+    } else if (key == edit_format::kBits) {
       m_bits = ifType(type, ValueType::String, text);
     }
   }
@@ -554,11 +550,11 @@ class ExportRowForm {
   void element(ValueType type) { m_object = type == ValueType::Object; }
   void member(std::string_view key, ValueType type, std::string_view text) {
     m_current = nullptr;
-    if (isKey(key, "address")) {
+    if (key == edit_format::kAddress) {
       m_address = ifType(type, ValueType::String, text);
       return;
     }
-    if (isKey(key, "name")) {
+    if (key == edit_format::kName) {
       m_name = ifType(type, ValueType::String, text);
       return;
     }
@@ -578,11 +574,11 @@ class ExportRowForm {
     if (m_current == nullptr) {
       return;
     }
-    if (isKey(key, "text")) {
+    if (key == edit_format::kText) {
       m_current->text = ifType(type, ValueType::String, text);
-    } else if (isKey(key, "bits")) {
+    } else if (key == edit_format::kBits) {
       m_current->bits = ifType(type, ValueType::String, text);
-    } else if (isKey(key, "value")) {
+    } else if (key == edit_format::kValue) {
       m_current->number = ifType(type, ValueType::Number, text);
     }
   }
@@ -684,25 +680,25 @@ class DiffChangeForm {
   void element(ValueType type) { m_object = type == ValueType::Object; }
   void member(std::string_view key, ValueType type, std::string_view text) {
     m_inner = Inner::None;
-    if (isKey(key, "old")) {
+    if (key == edit_format::kOld) {
       m_old = type == ValueType::Object;
       m_address.reset();
       m_name.reset();
       m_inner = Inner::Old;
-    } else if (isKey(key, "newValue")) {
+    } else if (key == edit_format::kNewValue) {
       m_newValue = type == ValueType::Object;
       m_bits.reset();
       m_inner = Inner::NewValue;
-    } else if (isKey(key, "slot")) {
+    } else if (key == edit_format::kSlot) {
       m_slot = ifType(type, ValueType::Number, text);
     }
   }
   void inner(std::string_view key, ValueType type, std::string_view text) {
-    if (m_inner == Inner::Old && isKey(key, "address")) {
+    if (m_inner == Inner::Old && key == edit_format::kAddress) {
       m_address = ifType(type, ValueType::String, text);
-    } else if (m_inner == Inner::Old && isKey(key, "name")) {
+    } else if (m_inner == Inner::Old && key == edit_format::kName) {
       m_name = ifType(type, ValueType::String, text);
-    } else if (m_inner == Inner::NewValue && isKey(key, "bits")) {
+    } else if (m_inner == Inner::NewValue && key == edit_format::kBits) {
       m_bits = ifType(type, ValueType::String, text);
     }
   }

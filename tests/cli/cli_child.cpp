@@ -29,7 +29,13 @@ CliChild::CliChild(const std::vector<std::string>& arguments, std::optional<uid_
   }
   m_pid = ::fork();
   if (m_pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls between fork and exec. The child takes the signals as a
+    // program started from a terminal does, whatever the test runner was told to ignore.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      ::sigaction(signal, &standard, nullptr);
+    }
     const bool becameUser =
         !user || (::setgroups(0, nullptr) == 0 && ::setgid(*user) == 0 && ::setuid(*user) == 0);
     if (becameUser && ::dup2(in, 0) == 0 && ::dup2(out, 1) == 1 && ::dup2(err, 2) == 2) {
