@@ -6,12 +6,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace zelmora::test {
 
-CliChild::CliChild(const std::vector<std::string>& arguments, std::optional<uid_t> user) {
-  std::vector<std::string> words = {ZELMORA_CLI};
+namespace {
+
+// The program the child runs: the built one, or for another user a copy in a folder every user
+// may enter, since the build tree may lie in one only its owner may (a clone under /root).
+std::string programFor(std::optional<uid_t> user, const std::filesystem::path& folder) {
+  if (!user) {
+    return ZELMORA_CLI;
+  }
+  const std::filesystem::path copy = folder / "zelmora-cli";
+  std::filesystem::copy_file(ZELMORA_CLI, copy);
+  std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  return copy.string();
+}
+
+}  // namespace
+
+CliChild::CliChild(const std::vector<std::string>& arguments, std::optional<uid_t> user)
+    : m_program(programFor(user, m_output.path())) {
+  std::vector<std::string> words = {m_program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) {
@@ -39,7 +58,7 @@ CliChild::CliChild(const std::vector<std::string>& arguments, std::optional<uid_
     const bool becameUser =
         !user || (::setgroups(0, nullptr) == 0 && ::setgid(*user) == 0 && ::setuid(*user) == 0);
     if (becameUser && ::dup2(in, 0) == 0 && ::dup2(out, 1) == 1 && ::dup2(err, 2) == 2) {
-      ::execv(ZELMORA_CLI, argv.data());
+      ::execv(m_program.c_str(), argv.data());
     }
     ::_exit(127);
   }

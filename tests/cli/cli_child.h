@@ -32,6 +32,7 @@ class CliChild {
 
  private:
   TempDir m_output;
+  std::string m_program;
   pid_t m_pid = -1;
   int m_endingSignal = 0;
 };
