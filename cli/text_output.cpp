@@ -43,16 +43,21 @@ void printValues(std::ostream& out, ValueBlockKind kind, std::span<const float> 
   table.print(out);
 }
 
-void printObjects(std::ostream& out, const ObjectList& objects) {
-  out << "Объектов: " << objects.size() << '\n';
+void printObjects(std::ostream& out, const ObjectList& objects, const NamePattern* only) {
   TextTable table(
       {{"№"}, {"смещение"}, {"размер"}, {"длина имени"}, {"имя", Align::Left}, {"блок значений"}});
+  std::size_t shown = 0;
   for (std::size_t j = 0; j < objects.size(); ++j) {
     const ObjectEntry& object = objects[j];
+    if (only != nullptr && !only->matchesNameBytes(object.name)) {
+      continue;
+    }
+    ++shown;
     table.addRow({std::to_string(j), std::to_string(object.recordOffset()),
                   std::to_string(object.size), std::to_string(object.nameLength),
                   cellText(displayName(object.name)), std::to_string(object.valueOffset)});
   }
+  out << "Объектов: " << shown << '\n';
   table.print(out);
 }
 

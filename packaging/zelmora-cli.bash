@@ -4,14 +4,15 @@
 
 _zelmora_cli_options() {
   case $1 in
-    parts | objects | values | dump) echo "--json" ;;
-    find) echo "--json --part" ;;
+    parts | values | dump) echo "--json" ;;
+    objects) echo "--json --name" ;;
+    find) echo "--json --part --name" ;;
     set) echo "--json --add" ;;
-    map) echo "--json -o --output --plane --part --mark --area --size" ;;
+    map) echo "--json -o --output --plane --part --mark --area --name --size" ;;
     diff) echo "--json --tolerance" ;;
-    export) echo "--json --table --format -o --part --ru" ;;
+    export) echo "--json --table --format -o --part --name --ru" ;;
     apply) echo "--json --dry-run --undo" ;;
-    move) echo "--json --part --dry-run --undo" ;;
+    move) echo "--json --part --name --dry-run --undo" ;;
   esac
 }
 
@@ -65,8 +66,8 @@ _zelmora_cli() {
       mapfile -t COMPREPLY < <(compgen -W "xz xy zy" -- "$cur")
       return 0
       ;;
-    --part | --mark | --area | --size | --tolerance | --add)
-      # A number or numbers, which no list holds.
+    --part | --mark | --area | --size | --tolerance | --add | --name)
+      # A number or numbers, or a pattern of names, which no list holds.
       return 0
       ;;
     -o | --output | --undo) ;;

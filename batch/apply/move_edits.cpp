@@ -20,14 +20,17 @@ void readMoveEdits(const std::string& path, const OpenedFile& opened, FileSystem
   }
   for (std::int32_t k = first; k <= last; ++k) {
     row.whereNumber = k;
-    std::size_t objects = 0;
+    ObjectList objects;
     try {
-      objects = selectPart(path, opened.table, k, files).objects.size();
+      objects = selectPart(path, opened.table, k, files).objects;
     } catch (const SelectionFailed& error) {
       sink.problem("часть", k, std::string("объекты части не читаются: ") + error.what());
       continue;
     }
-    for (std::size_t j = 0; j < objects; ++j) {
+    for (std::size_t j = 0; j < objects.size(); ++j) {
+      if (request.name && !request.name->matchesNameBytes(objects[j].name)) {
+        continue;
+      }
       row.address = addressText({.part = k, .object = static_cast<std::int32_t>(j)});
       sink.row(row, nullptr);
     }

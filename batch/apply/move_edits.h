@@ -9,6 +9,7 @@
 
 #include "actions/open_file.h"
 #include "batch/apply/edits.h"
+#include "batch/name_pattern.h"
 #include "model/file_system.h"
 
 namespace zelmora {
@@ -18,11 +19,14 @@ struct MoveRequest {
   std::array<float, 3> shift{};
   // The one part whose objects move; every part's without it. Within 0..partCount - 1.
   std::optional<std::int32_t> part;
+  // Only the objects whose name matches move; every listed object without it.
+  std::optional<NamePattern> name;
 };
 
-// Gives sink one row per listed object of the chosen parts, in file order, each with a cell
-// that adds the shift's axis for every axis that is not 0. A part whose objects cannot be listed
-// is a problem told to sink, so the batch is refused. Reads each part's listing through files.
+// Gives sink one row per listed object of the chosen parts whose name is chosen, in file order,
+// each with a cell that adds the shift's axis for every axis that is not 0. A part whose objects
+// cannot be listed is a problem told to sink, so the batch is refused. Reads each part's listing
+// through files.
 void readMoveEdits(const std::string& path, const OpenedFile& opened, FileSystem& files,
                    const MoveRequest& request, EditSink& sink);
 

@@ -171,6 +171,11 @@ class JsonTableWriter : public TableWriter {
   std::vector<std::pair<std::int32_t, CacheError>> m_failed;
 };
 
+// Whether the row of this name is in the table.
+bool isExported(const std::optional<NamePattern>& only, std::string_view name) {
+  return !only || only->matchesNameBytes(name);
+}
+
 // The parts whose rows the table holds: first, first + 1, ... first + count - 1.
 struct PartRange {
   std::int32_t first = 0;
@@ -198,11 +203,14 @@ struct PartRows {
 };
 
 void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem& files,
-                   PartRange parts, TableWriter& writer) {
+                   PartRange parts, const std::optional<NamePattern>& only, TableWriter& writer) {
   for (std::int32_t k = parts.first; k < parts.end(); ++k) {
     try {
       const PartContents part = readPartContents(path, opened.table, k, files);
       for (std::size_t j = 0; j < part.objectValues.size(); ++j) {
+        if (!isExported(only, part.objects[j].name)) {
+          continue;
+        }
         writer.row({k, static_cast<std::int32_t>(j), part.objects[j].name, part.objectValues[j]});
       }
     } catch (const CacheError& error) {
@@ -214,7 +222,7 @@ void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem
 // The CSV rows of the next parts are read and written as text on a few threads, as writing the
 // values as text costs most; they are written out in order.
 void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSystem& files,
-                      PartRange range, CsvWriter& writer) {
+                      PartRange range, const std::optional<NamePattern>& only, CsvWriter& writer) {
   const CsvStyle style = writer.style();
   const unsigned threads = prefetchThreads(kMostFormattingThreads);
   OrderedPrefetch<PartRows> parts(
@@ -225,6 +233,9 @@ void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSys
         try {
           const PartContents part = readPartContents(path, opened.table, k, files);
           for (std::size_t j = 0; j < part.objectValues.size(); ++j) {
+            if (!isExported(only, part.objects[j].name)) {
+              continue;
+            }
             CsvWriter::appendRow(
                 rows.text,
                 {k, static_cast<std::int32_t>(j), part.objects[j].name, part.objectValues[j]},
@@ -247,9 +258,12 @@ void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSys
 }
 
 void exportParts(const std::string& path, const OpenedFile& opened, FileSystem& files,
-                 PartRange parts, TableWriter& writer) {
+                 PartRange parts, const std::optional<NamePattern>& only, TableWriter& writer) {
   for (std::int32_t k = parts.first; k < parts.end(); ++k) {
     const std::string& name = opened.table.entry(k).name;
+    if (!isExported(only, name)) {
+      continue;
+    }
     try {
       writer.row({k, -1, name, selectPart(path, opened.table, k, files).values});
     } catch (const SelectionFailed& error) {
@@ -271,7 +285,7 @@ void exportTable(const std::string& path, FileSystem& files, const TableExport& 
   const PartRange parts = partsOf(opened, what.part);
   if (what.format == ExportFormat::Csv && what.table == ValueBlockKind::Object) {
     CsvWriter writer(out, what.table, what.style, listener);
-    exportObjectsCsv(path, opened, files, parts, writer);
+    exportObjectsCsv(path, opened, files, parts, what.name, writer);
     writer.finish();
     return;
   }
@@ -282,9 +296,9 @@ void exportTable(const std::string& path, FileSystem& files, const TableExport& 
     writer = std::make_unique<CsvWriter>(out, what.table, what.style, listener);
   }
   if (what.table == ValueBlockKind::Object) {
-    exportObjects(path, opened, files, parts, *writer);
+    exportObjects(path, opened, files, parts, what.name, *writer);
   } else {
-    exportParts(path, opened, files, parts, *writer);
+    exportParts(path, opened, files, parts, what.name, *writer);
   }
   writer->finish();
 }

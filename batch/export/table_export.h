@@ -9,6 +9,7 @@
 #include <string>
 
 #include "batch/export/table_format.h"
+#include "batch/name_pattern.h"
 #include "model/cache_error.h"
 #include "model/file_system.h"
 
@@ -22,6 +23,9 @@ struct TableExport {
   CsvStyle style = kPointStyle;  // of a CSV table
   // The one part whose rows (its objects', or its own) the table holds; every part's without.
   std::optional<std::int32_t> part;
+  // Only the rows whose name (an object's, or a part's in the parts table) matches; every
+  // row's without.
+  std::optional<NamePattern> name;
 };
 
 // Told of each part whose rows are left out of the table, in part order, on the thread that

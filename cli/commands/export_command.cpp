@@ -21,6 +21,7 @@ struct Arguments {
   std::string format = "csv";
   std::string outPath;
   std::optional<std::string> part;
+  std::optional<std::string> name;
   bool russian = false;
 };
 
@@ -48,6 +49,9 @@ TableExport chosenExport(const Arguments& arguments, const CommandContext& conte
       .style = arguments.russian ? kRussianStyle : kPointStyle};
   if (arguments.part) {
     what.part = parseIndex(*arguments.part, "--part");
+  }
+  if (arguments.name) {
+    what.name.emplace(*arguments.name);
   }
   return what;
 }
@@ -87,6 +91,11 @@ void declare(CLI::App& command, Arguments& arguments) {
       .add_option("--part", arguments.part,
                   "только строки части ЧАСТЬ: её объекты (или её саму с --table parts)")
       ->type_name("ЧАСТЬ");
+  command
+      .add_option("--name", arguments.name,
+                  "только строки, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта регистра): "
+                  "объектов с таким именем (или частей с --table parts)")
+      ->type_name("ОБРАЗЕЦ");
   command.add_flag("--ru", arguments.russian,
                    "CSV для русской локали: «;» между ячейками и десятичная запятая");
 }

@@ -7,12 +7,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "actions/open_file.h"
+#include "actions/selection.h"
 #include "batch/address.h"
 #include "batch/bits_text.h"
 #include "batch/json_values.h"
+#include "batch/name_pattern.h"
 #include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/reported_error.h"
@@ -128,6 +131,38 @@ struct Arguments {
   std::string path;
   SearchBoxTexts texts;
   std::optional<std::string> part;
+  std::optional<std::string> name;
+};
+
+// Whether a match's object is named by the pattern, reading the listing of one part at a time
+// as the matches come in file order. A match with no row in the part's listing (in the end
+// entry, or past the listed objects) has no name the lists show, and so no name that matches.
+class MatchNames {
+ public:
+  MatchNames(const std::string& path, const OpenedFile& opened, FileSystem& files,
+             std::string_view pattern)
+      : m_path(path), m_opened(opened), m_files(files), m_pattern(pattern) {}
+
+  // Throws SelectionFailed when the part's objects do not list.
+  [[nodiscard]] bool matches(std::int32_t part, std::int32_t object) {
+    if (part >= m_opened.table.partCount()) {
+      return false;
+    }
+    if (part != m_listed) {
+      m_objects = selectPart(m_path, m_opened.table, part, m_files).objects;
+      m_listed = part;
+    }
+    return static_cast<std::size_t>(object) < m_objects.size() &&
+           m_pattern.matchesNameBytes(m_objects[static_cast<std::size_t>(object)].name);
+  }
+
+ private:
+  const std::string& m_path;
+  const OpenedFile& m_opened;
+  FileSystem& m_files;
+  NamePattern m_pattern;
+  std::int32_t m_listed = -1;
+  ObjectList m_objects;  // of part m_listed
 };
 
 std::string numberText(double value) {
@@ -191,13 +226,26 @@ void run(const Arguments& arguments, const CommandContext& context) {
     writer = std::make_unique<TextMatches>(context.out);
   }
   writer->begin(bounds);
+  std::optional<MatchNames> names;
+  if (arguments.name) {
+    names.emplace(arguments.path, opened, context.files, *arguments.name);
+  }
   std::int64_t count = 0;
-  // The search walks the whole file as the window's does; --part keeps the matches of one part.
+  // The search walks the whole file as the window's does; --part and --name keep the matches
+  // of one part and of the names asked for.
   for (; result.outcome == SearchOutcome::Found; result = click()) {
-    if (!part || result.part == *part) {
-      writer->match(result.part, result.object);
-      ++count;
+    if (part && result.part != *part) {
+      continue;
     }
+    try {
+      if (names && !names->matches(result.part, result.object)) {
+        continue;
+      }
+    } catch (const CacheError& error) {
+      writer->fail(error);
+    }
+    writer->match(result.part, result.object);
+    ++count;
   }
   if (result.outcome == SearchOutcome::Failed) {
     writer->fail(*result.error);
@@ -213,6 +261,11 @@ void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "ПОГРЕШНОСТЬ", arguments.texts.tolerance,
               "наибольшее отличие по каждой оси, например 0.5");
   command.add_option("--part", arguments.part, "только объекты части ЧАСТЬ")->type_name("ЧАСТЬ");
+  command
+      .add_option("--name", arguments.name,
+                  "только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта регистра); "
+                  "объект без строки в списке объектов не подходит")
+      ->type_name("ОБРАЗЕЦ");
 }
 
 }  // namespace

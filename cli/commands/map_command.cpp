@@ -14,6 +14,7 @@
 
 #include "batch/address.h"
 #include "batch/json_writer.h"
+#include "batch/name_pattern.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/map_reading.h"
 #include "cli/map/map_layout.h"
@@ -45,6 +46,7 @@ struct Arguments {
   std::optional<std::string> part;
   std::optional<std::string> mark;
   std::optional<std::string> area;
+  std::optional<std::string> name;
   std::string size = "1600x1200";
 };
 
@@ -55,6 +57,7 @@ struct Request {
   std::optional<std::int32_t> part;
   std::optional<SearchBounds> mark;
   std::optional<PlaneExtent> area;
+  std::optional<NamePattern> name;
 };
 
 bool allDigits(std::string_view text) {
@@ -174,6 +177,9 @@ Request checked(const Arguments& arguments) {
   if (arguments.area) {
     request.area = areaOf(*arguments.area, request.plane);
   }
+  if (arguments.name) {
+    request.name.emplace(*arguments.name);
+  }
   return request;
 }
 
@@ -182,7 +188,8 @@ struct Collected {
   std::vector<std::int32_t> damagedParts;
 };
 
-// Part after part; a part whose objects cannot be read is named on err and left out.
+// Part after part, of each part the objects --name names; a part whose objects cannot be read
+// is named on err and left out.
 // Throws CacheError when the file cannot be opened again.
 Collected collect(const MapReading& reading, const Request& request, std::ostream& err) {
   const PlaneSlots drawnSlots = planeSlots(request.plane);
@@ -192,9 +199,9 @@ Collected collect(const MapReading& reading, const Request& request, std::ostrea
     collected.points.keepWithin(*request.area);
   }
   for (std::int32_t k = 0; k < reading.partCount(); ++k) {
-    std::vector<ObjectValues> objects;
+    PartContents part;
     try {
-      objects = reading.objectValues(k);
+      part = reading.contents(k);
     } catch (const CacheError& error) {
       // A file that no longer opens is the file's failure, not one part's.
       if (error.kind() == CacheErrorKind::CannotOpen) {
@@ -207,8 +214,11 @@ Collected collect(const MapReading& reading, const Request& request, std::ostrea
     }
     collected.points.beginPart(k, reading.partName(k));
     const std::size_t searched = static_cast<std::size_t>(reading.searchedObjects(k));
-    for (std::size_t j = 0; j < objects.size(); ++j) {
-      const ObjectValues& values = objects[j];
+    for (std::size_t j = 0; j < part.objectValues.size(); ++j) {
+      if (request.name && !request.name->matchesNameBytes(part.objects[j].name)) {
+        continue;
+      }
+      const ObjectValues& values = part.objectValues[j];
       const bool ringed =
           request.mark && j < searched && request.mark->contains(values[0], values[1], values[2]);
       collected.points.add(values[static_cast<std::size_t>(drawnSlots.horizontal)],
@@ -380,6 +390,11 @@ void declare(CLI::App& command, Arguments& arguments) {
                   "нарисовать во всю картинку только эту область, два её угла в осях плоскости "
                   "(для xy: X0,Y0,X1,Y1, для zy: Z0,Y0,Z1,Y1); объекты вне её не рисуются")
       ->type_name("X0,Z0,X1,Z1");
+  command
+      .add_option("--name", arguments.name,
+                  "нарисовать только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта "
+                  "регистра)")
+      ->type_name("ОБРАЗЕЦ");
   command.add_option("--size", arguments.size, "размер картинки, по умолчанию 1600x1200")
       ->type_name("ШxВ");
 }

@@ -3,7 +3,6 @@
 #include <numeric>
 
 #include "actions/open_file.h"
-#include "actions/selection.h"
 #include "cli/index_check.h"
 #include "model/display_name.h"
 
@@ -36,8 +35,8 @@ std::string MapReading::partName(std::int32_t k) const {
   return displayName(m_table.entry(k).name);
 }
 
-std::vector<ObjectValues> MapReading::objectValues(std::int32_t k) const {
-  return readPartContents(m_path, m_table, k, m_files).objectValues;
+PartContents MapReading::contents(std::int32_t k) const {
+  return readPartContents(m_path, m_table, k, m_files);
 }
 
 }  // namespace zelmora::cli

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/selection.h"
 #include "model/file_system.h"
 #include "model/object_walk.h"
 #include "model/part_table.h"
@@ -28,8 +29,9 @@ class MapReading {
   void checkPart(std::int64_t k) const;
   // Part k's name as the window's list shows it, in UTF-8.
   [[nodiscard]] std::string partName(std::int32_t k) const;
-  // The values of every object listed in part k, 0 <= k < partCount(). Throws CacheError.
-  [[nodiscard]] std::vector<ObjectValues> objectValues(std::int32_t k) const;
+  // The listing of part k, 0 <= k < partCount(), with the values of every listed object.
+  // Throws CacheError.
+  [[nodiscard]] PartContents contents(std::int32_t k) const;
 
  private:
   std::string m_path;

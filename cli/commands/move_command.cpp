@@ -23,6 +23,7 @@ struct Arguments {
   std::string path;
   std::string shift;
   std::optional<std::string> part;
+  std::optional<std::string> name;
   bool dryRun = false;
   std::string undoPath;
 };
@@ -59,6 +60,9 @@ void run(const Arguments& arguments, const CommandContext& context) {
   if (arguments.part) {
     request.part = parseIndex(*arguments.part, "--part");
   }
+  if (arguments.name) {
+    request.name.emplace(*arguments.name);
+  }
   ApplyBatch batch(arguments.path, context.files);
   if (request.part) {
     checkPart(batch.opened().table, *request.part);
@@ -77,6 +81,11 @@ void declare(CLI::App& command, Arguments& arguments) {
               "DX,DY,DZ: что прибавить к x, y и z, с десятичной точкой, например 10,0,-2.5");
   command.add_option("--part", arguments.part, "сдвинуть только объекты части ЧАСТЬ")
       ->type_name("ЧАСТЬ");
+  command
+      .add_option("--name", arguments.name,
+                  "сдвинуть только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта "
+                  "регистра)")
+      ->type_name("ОБРАЗЕЦ");
   command.add_flag("--dry-run", arguments.dryRun,
                    "только показать, что изменится (адрес, имя, слот, было, станет)");
   command

@@ -1,9 +1,11 @@
+#include <optional>
 #include <string>
 
 #include "actions/open_file.h"
 #include "actions/selection.h"
 #include "batch/address.h"
 #include "batch/json_values.h"
+#include "batch/name_pattern.h"
 #include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/text_output.h"
@@ -14,6 +16,7 @@ namespace {
 struct Arguments {
   std::string path;
   std::string part;
+  std::optional<std::string> name;
 };
 
 void run(const Arguments& arguments, const CommandContext& context) {
@@ -21,10 +24,12 @@ void run(const Arguments& arguments, const CommandContext& context) {
   const OpenedFile opened = openFile(arguments.path, context.files);
   checkPart(opened.table, part);
   const SelectedPart selected = selectPart(arguments.path, opened.table, part, context.files);
+  const std::optional<NamePattern> only =
+      arguments.name ? std::optional(NamePattern(*arguments.name)) : std::nullopt;
   if (!context.json) {
     context.out << "Часть " << part << '\n';
     printValues(context.out, ValueBlockKind::Part, selected.values);
-    printObjects(context.out, selected.objects);
+    printObjects(context.out, selected.objects, only ? &*only : nullptr);
     return;
   }
   JsonWriter json(context.out);
@@ -32,6 +37,9 @@ void run(const Arguments& arguments, const CommandContext& context) {
   writeValues(json, ValueBlockKind::Part, selected.values);
   json.key("objects").beginArray();
   for (std::size_t j = 0; j < selected.objects.size(); ++j) {
+    if (only && !only->matchesNameBytes(selected.objects[j].name)) {
+      continue;
+    }
     json.beginObject();
     writeObjectFields(json, selected.objects[j], static_cast<std::int32_t>(j));
     json.endObject();
@@ -42,6 +50,10 @@ void run(const Arguments& arguments, const CommandContext& context) {
 void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
   addArgument(command, "ЧАСТЬ", arguments.part, "номер части, от 0");
+  command
+      .add_option("--name", arguments.name,
+                  "только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта регистра)")
+      ->type_name("ОБРАЗЕЦ");
 }
 
 }  // namespace
