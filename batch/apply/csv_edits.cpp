@@ -134,6 +134,11 @@ class CsvInput {
 
   // The bytes of a block done with; on any thread.
   void recycle(std::vector<char> bytes) { m_input.recycle(std::move(bytes)); }
+  // Whether the input ends within its first block.
+  bool endsInFirstBlock() {
+    m_input.fillTo(kBlockBytes);
+    return m_input.exhausted() && m_input.bytes().size() <= kBlockBytes;
+  }
 
   // The bytes at the start of the input, for telling the style; fewer at its end.
   std::string_view peek(std::size_t count) {
@@ -434,8 +439,10 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
   const RowLayout layout = rowLayout(headerColumns(fields), style);
   // The rows as they are taken: their checks were made with the block.
   RowEdit row = layout.empty;
+  // Threads would cost more than they bring to a single block.
   InOrderBlocks<Block, ParsedBlock> blocks(
-      kReadingThreads, [&] { return input.nextBlock(style.separator); },
+      input.endsInFirstBlock() ? kNoReadingThreads : kReadingThreads,
+      [&] { return input.nextBlock(style.separator); },
       [&](std::optional<Block> block) {
         return parseBlock(std::move(block), style.separator, layout, sink);
       });

@@ -12,13 +12,13 @@ constexpr std::size_t kChunksAhead = 4;
 
 }  // namespace
 
-ReadAhead::ReadAhead(std::istream& in) : m_in(in), m_reader(startReader()) {}
+ReadAhead::ReadAhead(std::istream& in) : m_in(in) {}
 
 std::thread ReadAhead::startReader() {
   try {
     return std::thread([this] { readAll(); });
   } catch (const std::system_error&) {
-    // take() reads.
+    // take() reads on.
     return {};
   }
 }
@@ -77,35 +77,10 @@ void ReadAhead::readAll() {
 }
 
 std::size_t ReadAhead::take(std::vector<char>& bytes, std::size_t count) {
-  if (!m_reading) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + count);
-    m_in.read(bytes.data() + had, static_cast<std::streamsize>(count));
-    const auto got = static_cast<std::size_t>(m_in.gcount());
-    bytes.resize(had + got);
-    return got;
-  }
   std::size_t got = 0;
   while (got < count) {
-    if (m_chunkTaken == m_chunk.size()) {
-      std::unique_lock lock(m_mutex);
-      if (!m_chunk.empty()) {
-        m_spare.push_back(std::move(m_chunk));
-      }
-      m_read.wait(lock, [&] { return !m_chunks.empty() || m_ended; });
-      if (m_chunks.empty()) {
-        if (m_failure) {
-          std::rethrow_exception(m_failure);
-        }
-        m_chunk.clear();
-        m_chunkTaken = 0;
-        break;
-      }
-      m_chunk = std::move(m_chunks.front());
-      m_chunks.pop_front();
-      m_chunkTaken = 0;
-      lock.unlock();
-      m_taken.notify_one();
+    if (m_chunkTaken == m_chunk.size() && !nextChunk()) {
+      break;
     }
     const std::size_t part = std::min(count - got, m_chunk.size() - m_chunkTaken);
     const auto from = m_chunk.begin() + static_cast<std::ptrdiff_t>(m_chunkTaken);
@@ -114,6 +89,45 @@ std::size_t ReadAhead::take(std::vector<char>& bytes, std::size_t count) {
     got += part;
   }
   return got;
+}
+
+bool ReadAhead::nextChunk() {
+  m_chunkTaken = 0;
+  if (m_reading) {
+    std::unique_lock lock(m_mutex);
+    if (!m_chunk.empty()) {
+      m_spare.push_back(std::move(m_chunk));
+    }
+    m_read.wait(lock, [&] { return !m_chunks.empty() || m_ended; });
+    if (m_chunks.empty()) {
+      m_chunk.clear();
+      if (m_failure) {
+        std::rethrow_exception(m_failure);
+      }
+      return false;
+    }
+    m_chunk = std::move(m_chunks.front());
+    m_chunks.pop_front();
+    lock.unlock();
+    m_taken.notify_one();
+    return true;
+  }
+  if (m_ended) {
+    m_chunk.clear();
+    return false;
+  }
+  m_chunk.resize(kChunkBytes);
+  m_in.read(m_chunk.data(), static_cast<std::streamsize>(kChunkBytes));
+  m_chunk.resize(static_cast<std::size_t>(m_in.gcount()));
+  m_ended = m_chunk.size() < kChunkBytes;
+  // An input of one chunk is read without a thread; a longer one on the reader's from the
+  // second chunk on.
+  if (!m_ended && !m_triedReader) {
+    m_triedReader = true;
+    m_reader = startReader();
+    m_reading = m_reader.joinable();
+  }
+  return !m_chunk.empty();
 }
 
 bool EditInput::fill(std::size_t count) {

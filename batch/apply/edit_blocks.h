@@ -4,6 +4,7 @@
 // the blocks are taken in input order on one thread.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,8 @@ inline constexpr std::size_t kLongestRecord = 1 << 20;
 inline constexpr std::size_t kBlockBytes = 1 << 17;
 
 // The input read on a thread of its own, a few chunks ahead of what is taken of it, so that its
-// copying out of the system goes on while what came before is cut. Read as it is taken when no
-// thread can be started.
+// copying out of the system goes on while what came before is cut. Its first chunk, and all of
+// it when no thread can be started, is read as it is taken.
 class ReadAhead {
  public:
   explicit ReadAhead(std::istream& in);
@@ -48,6 +49,8 @@ class ReadAhead {
  private:
   std::thread startReader();
   void readAll();
+  // Makes the next chunk the one taken from; false at the end of the input.
+  bool nextChunk();
 
   std::istream& m_in;
   std::mutex m_mutex;
@@ -59,11 +62,12 @@ class ReadAhead {
   bool m_ended = false;
   bool m_stopping = false;
   std::exception_ptr m_failure;
-  // The chunk being taken from, on the taking thread.
+  // The chunk being taken from, and whether the reader reads, on the taking thread.
   std::vector<char> m_chunk;
   std::size_t m_chunkTaken = 0;
+  bool m_triedReader = false;
+  bool m_reading = false;
   std::thread m_reader;
-  const bool m_reading = m_reader.joinable();  // the reader reads, not take()
 };
 
 // The bytes read from the input and not yet cut into blocks.
@@ -102,23 +106,26 @@ struct ReadingThreads {
   unsigned most = 1;
   std::size_t aheadEach = 1;
 };
+// No thread at all: each block is cut and split as it is taken, on the taking thread, as for an
+// input of one block, where threads would cost more than they bring.
+inline constexpr ReadingThreads kNoReadingThreads{.most = 0};
 
 // Blocks cut in input order and split on the reading threads, and handed over in input order.
-// cut() returns the next block, or nullopt once there is none; it is called for each block in
-// turn on the cutting thread, a few blocks ahead of the splitting, or on the reading threads one
-// at a time when that thread cannot be started. split() is called with what it returned, or with
-// nullopt past the last block, on the reading threads at the same time as blocks are cut and
-// split, and must allow that. take() returns the split blocks in input order and rethrows what
-// cut() or split() threw.
+// cut() returns the next block, or nullopt once there is none (and again if asked again); it is
+// called for each block in turn on the cutting thread, a few blocks ahead of the splitting, or on
+// the reading threads one at a time when that thread cannot be started or there are none.
+// split() is called with what it returned, or with nullopt past the last block, on the reading
+// threads at the same time as blocks are cut and split, and must allow that. take() returns the
+// split blocks in input order and rethrows what cut() or split() threw.
 template <typename Block, typename Split>
 class InOrderBlocks {
  public:
   template <typename Cut, typename SplitBlock>
   InOrderBlocks(ReadingThreads threads, Cut cut, SplitBlock split)
       : m_cut(std::move(cut)),
-        m_threads(prefetchThreads(threads.most)),
-        m_waiting(m_threads * threads.aheadEach),
-        m_cutter(startCutter()),
+        m_threads(threads.most == 0 ? 0 : prefetchThreads(threads.most)),
+        m_waiting(std::max<std::size_t>(1, m_threads * threads.aheadEach)),
+        m_cutter(m_threads == 0 ? std::thread() : startCutter()),
         m_prefetch(
             SIZE_MAX, [this, split](std::size_t i) { return split(cutBlock(i)); }, m_threads,
             m_waiting.size()) {}

@@ -164,6 +164,11 @@ class JsonCutter {
 
   // The bytes of a block done with; on any thread.
   void recycle(std::vector<char> bytes) { m_input.recycle(std::move(bytes)); }
+  // Whether the input ends within its first block.
+  bool endsInFirstBlock() {
+    m_input.fillTo(kJsonBlockBytes + kPastBlockBytes);
+    return m_input.exhausted() && m_input.bytes().size() <= kJsonBlockBytes;
+  }
 
   // The next block, about kJsonBlockBytes long; nullopt once the document is read or a block
   // told a failure.
@@ -1026,8 +1031,10 @@ ParsedBlock parseBlock(std::optional<CutBlock> block, EditSink& sink) {
 
 void readJsonEdits(std::istream& in, EditSink& sink) {
   JsonCutter cutter(in);
+  // Threads would cost more than they bring to a single block.
   InOrderBlocks<CutBlock, ParsedBlock> blocks(
-      kReadingThreads, [&] { return cutter.next(); },
+      cutter.endsInFirstBlock() ? kNoReadingThreads : kReadingThreads,
+      [&] { return cutter.next(); },
       [&](std::optional<CutBlock> block) { return parseBlock(std::move(block), sink); });
   // The elements of the list being read so far, and before the current run.
   std::int64_t elements = 0;

@@ -72,31 +72,36 @@ TEST(OrderedPrefetch, RethrowsAFailureAtItsIndexAndStopsCleanlyAfterIt) {
 }
 
 TEST(InOrderBlocks, CutsEachBlockOnceInOrderAndHandsThemOverInOrder) {
-  std::atomic<int> cutting = 0;
-  std::atomic<int> cuts = 0;
-  bool overlapped = false;  // written by the one cutting thread only
-  InOrderBlocks<int, int> blocks(
-      {.most = 6, .aheadEach = 2},
-      [&]() -> std::optional<int> {
-        overlapped = overlapped || cutting.fetch_add(1) != 0;
-        const int cut = cuts++;
-        cutting.fetch_sub(1);
-        return cut < 500 ? std::optional(cut) : std::nullopt;
-      },
-      [](std::optional<int> block) {
-        if (block) {
-          static_cast<void>(slowOnSomeIndices(static_cast<std::size_t>(*block)));
-        }
-        return block ? *block * 3 : -1;
-      });
+  // No reading thread at all cuts and splits each block as it is taken.
+  for (const ReadingThreads threads :
+       {ReadingThreads{.most = 6, .aheadEach = 2}, kNoReadingThreads}) {
+    std::atomic<int> cutting = 0;
+    std::atomic<int> cuts = 0;
+    bool overlapped = false;  // written by one cutting thread at a time
+    InOrderBlocks<int, int> blocks(
+        threads,
+        [&]() -> std::optional<int> {
+          overlapped = overlapped || cutting.fetch_add(1) != 0;
+          const int cut = cuts++;
+          cutting.fetch_sub(1);
+          return cut < 500 ? std::optional(cut) : std::nullopt;
+        },
+        [](std::optional<int> block) {
+          if (block) {
+            static_cast<void>(slowOnSomeIndices(static_cast<std::size_t>(*block)));
+          }
+          return block ? *block * 3 : -1;
+        });
 
-  for (int i = 0; i < 500; ++i) {
-    ASSERT_EQ(blocks.take(), i * 3);
+    for (int i = 0; i < 500; ++i) {
+      ASSERT_EQ(blocks.take(), i * 3) << threads.most << " threads";
+    }
+    EXPECT_EQ(blocks.take(), -1);
+    EXPECT_EQ(blocks.take(), -1);
+    // The cutting thread stops at the end; cutting as blocks are taken asks for each block.
+    EXPECT_EQ(cuts.load(), threads.most == 0 ? 502 : 501);
+    EXPECT_FALSE(overlapped);
   }
-  EXPECT_EQ(blocks.take(), -1);
-  EXPECT_EQ(blocks.take(), -1);
-  EXPECT_EQ(cuts.load(), 501);
-  EXPECT_FALSE(overlapped);
 }
 
 TEST(InOrderBlocks, RethrowsAFailedCutInItsPlace) {
