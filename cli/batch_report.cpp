@@ -123,6 +123,15 @@ void UndoFile::discard() {
   std::filesystem::remove(m_path);
 }
 
+void declareBatchOptions(CLI::App& command, bool& dryRun, std::string& undoPath) {
+  command.add_flag("--dry-run", dryRun,
+                   "только показать, что изменится (адрес, имя, слот, было, станет)");
+  command
+      .add_option("--undo", undoPath,
+                  "сначала записать в файл ОТКАТ правки, которые вернут прежние значения")
+      ->type_name("ОТКАТ");
+}
+
 void runBatch(const BatchRun& run, bool dryRun, const std::string& undoPath,
               const CommandContext& context) {
   std::optional<DryRunList> list;

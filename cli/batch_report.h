@@ -50,6 +50,9 @@ class UndoFile : public UndoOutput {
 // One of ApplyBatch's runs, on the edits the command has.
 using BatchRun = std::function<std::int64_t(const ApplyOptions& options, ApplyListener& listener)>;
 
+// The options --dry-run and --undo that every command saving a batch takes.
+void declareBatchOptions(CLI::App& command, bool& dryRun, std::string& undoPath);
+
 // The batch run as the options --dry-run and --undo ask, and shown: the dry run's list, or how
 // many values were written. A refused batch throws UsageError after its problems are told (on
 // err, or as the {"error"} document with --json); the rest throws as ApplyBatch::run does.

@@ -44,12 +44,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
 void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
   addArgument(command, "ПРАВКИ", arguments.edits, "правки; «-» — читать из stdin");
-  command.add_flag("--dry-run", arguments.dryRun,
-                   "только показать, что изменится (адрес, имя, слот, было, станет)");
-  command
-      .add_option("--undo", arguments.undoPath,
-                  "сначала записать в файл ОТКАТ правки, которые вернут прежние значения")
-      ->type_name("ОТКАТ");
+  declareBatchOptions(command, arguments.dryRun, arguments.undoPath);
 }
 
 }  // namespace

@@ -86,12 +86,7 @@ void declare(CLI::App& command, Arguments& arguments) {
                   "сдвинуть только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта "
                   "регистра)")
       ->type_name("ОБРАЗЕЦ");
-  command.add_flag("--dry-run", arguments.dryRun,
-                   "только показать, что изменится (адрес, имя, слот, было, станет)");
-  command
-      .add_option("--undo", arguments.undoPath,
-                  "сначала записать в файл ОТКАТ правки, которые вернут прежние значения")
-      ->type_name("ОТКАТ");
+  declareBatchOptions(command, arguments.dryRun, arguments.undoPath);
 }
 
 }  // namespace
