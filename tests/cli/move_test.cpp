@@ -11,6 +11,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
+#include "tests/support/rewriting_file_system.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -263,22 +264,7 @@ TEST(SetAdd, SaysWhatWasThereAndWhatItWrote) {
 
 // The value is read, then the save checks that the slot still holds it: a value another program
 // changed meanwhile, in a file whose records are as they were, is not added to.
-class ChangesTheValueOnSave : public FileSystem {
- public:
-  ChangesTheValueOnSave(std::string path, std::string bytes)
-      : m_path(std::move(path)), m_bytes(std::move(bytes)) {}
-
-  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
-    if (mode == OpenMode::ReadWrite) {
-      std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_bytes;
-    }
-    return FileSystem::system().open(path, mode);
-  }
-
- private:
-  std::string m_path;
-  std::string m_bytes;
-};
+using ChangesTheValueOnSave = RewritesOnWritingOpen;
 
 TEST(SetAdd, RefusesAValueChangedSinceItWasRead) {
   const CacheBuilder builder = threeParts();

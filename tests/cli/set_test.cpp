@@ -8,6 +8,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
+#include "tests/support/rewriting_file_system.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -156,22 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Another program rewrites the file between the command's read and its write: here the first
 // part gets a longer name, so every record after it moves and the old offsets fall into names.
-class RewritingFileSystem : public FileSystem {
- public:
-  RewritingFileSystem(std::string path, std::string bytes)
-      : m_path(std::move(path)), m_bytes(std::move(bytes)) {}
-
-  std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
-    if (mode == OpenMode::ReadWrite) {
-      std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_bytes;
-    }
-    return FileSystem::system().open(path, mode);
-  }
-
- private:
-  std::string m_path;
-  std::string m_bytes;
-};
+using RewritingFileSystem = RewritesOnWritingOpen;
 
 struct ChangedCase {
   std::string what;
