@@ -1,6 +1,6 @@
-// The JSON forms of EDITS, read in blocks as the CSV is (cli/edit_blocks.h). The document's own
+// The JSON forms of EDITS, read in blocks as the CSV is (batch/apply/edit_blocks.h). The document's own
 // brackets, keys and commas are read in input order, and the elements of its lists cut apart by
-// their quotes and brackets alone (cli/json_scan.h); each block of whole elements is then
+// their quotes and brackets alone (batch/apply/json_scan.h); each block of whole elements is then
 // parsed by RapidJSON's SAX reader, in place, into rows checked ahead on a reading thread, and
 // the rows are taken in input order. Memory is that of a few blocks whatever the document holds.
 #include <rapidjson/reader.h>
@@ -974,7 +974,15 @@ bool readRun(const Item& item, const CutBlock& block, RowEdit& row, ParsedBlock&
     parsed.outcomes[runOutcome].number = piece.element;
     const ValueEnd end = findValueEnd(run, piece.begin, item.ends != Item::Ends::Cut, kLimits);
     if (end.kind != ValueEnd::Kind::Ended) {
-      parsed.failure = elementFailure(end, piece, parsed, block);
+      const Failure tooLong = elementFailure(end, piece, parsed, block);
+      // The element up to where it is known to go on may fail to parse first: that comes first.
+      piece.end = end.at;
+      parsed.bytes[piece.end] = '\0';
+      SkippedForm form;
+      if (parsePiece(form, piece, block.offset, parsed) ||
+          parsed.failure->offset >= block.offset + static_cast<std::int64_t>(piece.end)) {
+        parsed.failure = tooLong;
+      }
       return false;
     }
     parsed.bytes[end.at] = '\0';

@@ -278,7 +278,7 @@ ValueEnd findValueEnd(std::string_view bytes, std::size_t from, bool atEnd,
   const ValueEnd end = scan.next(bytes, atEnd, true);
   const std::size_t reached = end.kind == ValueEnd::Kind::Ended ? end.at : scan.at();
   if (end.kind != ValueEnd::Kind::LongString && reached - from > limits.longestValue) {
-    return {ValueEnd::Kind::TooLong, from};
+    return {ValueEnd::Kind::TooLong, reached};
   }
   return end;
 }

@@ -15,7 +15,7 @@ struct ValueEnd {
     Ended,       // at: the "," "]" or "}" found, or the end of the bytes at the end of the input
     Incomplete,  // the bytes end first; more of the input tells
     LongString,  // at: the opening quote of a text longer than the longest string
-    TooLong,     // the value reaches further than the longest value
+    TooLong,     // at: where it was seen that the value reaches further than the longest value
   };
   Kind kind = Kind::Ended;
   std::size_t at = 0;

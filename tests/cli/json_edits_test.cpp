@@ -309,6 +309,9 @@ const std::vector<FailureCase> kFailureCases = {
          }() +
          "\"k\": 1}]",
      "элемент 2 правок: значение у байта 43 длиннее 2097152 байт", 1},
+    {"brackets too deep in an element too long",
+     "[" + kEdit + ", [[[[" + std::string(3 * kLongestRecord, '1') + "]]]]]",
+     "элемент 2 правок: у байта 46 скобки вложены глубже", 1},
     {"a missing comma", "[" + kEdit + " " + kEdit + "]",
      "правки — не документ JSON: ошибка разбора у байта 42", 0},
     {"a comma before the end", "[" + kEdit + ",]", "ошибка разбора у байта 42", 1},
