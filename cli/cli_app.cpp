@@ -106,8 +106,9 @@ int run(const CLI::App& app, const Invocation& invocation, std::ostream& out, st
     err << "zelmora-cli: " << error.what() << '\n';
     return kExitUsage;
   } catch (const InputError& error) {
+    // An argument that reads as no index or address, or edits of no form the command takes.
     out.flush();
-    err << "zelmora-cli: " << error.what() << '\n';
+    err << "zelmora-cli: " << error.what() << '\n' << helpPointer(app, invocation.command);
     return kExitUsage;
   } catch (const CacheError& error) {
     printError(invocation, out, err, kindName(error.kind()), error.what());

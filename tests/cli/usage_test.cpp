@@ -347,6 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"export", "FILE", "--table", "x"},
                     "Справка: zelmora-cli export --help"},
         PointerCase{"move's shift", {"move", "FILE", "1,2"}, "Справка: zelmora-cli move --help"},
+        PointerCase{"an address read as it runs",
+                    {"values", "FILE", "x"},
+                    "Справка: zelmora-cli values --help"},
         PointerCase{"unknown command", {"frob"}, "Справка: zelmora-cli --help"},
         PointerCase{"no command", {}, "Справка: zelmora-cli --help"}),
     CaseName{});
