@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/cache_builder.h"
@@ -101,7 +102,16 @@ std::string freshCopy(const Files& f, const std::string& name) {
 }  // namespace
 }  // namespace zelmora
 
-int main() {
+int main(int argc, char** argv) {
+  // It takes no arguments; --help says what it does, anything else is refused.
+  if (argc > 1) {
+    const bool help = std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h";
+    std::fputs(
+        "usage: bench-python\nTimes the Python module against a struct script a user would "
+        "write, on the largest file, and prints the ratios.\n",
+        help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
   using zelmora::best;
   const std::string python = ZELMORA_PYTHON;
   const std::string scripts = std::string(ZELMORA_BENCH_DIR) + "/";

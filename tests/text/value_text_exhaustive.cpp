@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,7 +45,16 @@ void checkChunks(Tally& tally) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // It takes no arguments; --help says what it does, anything else is refused.
+  if (argc > 1) {
+    const bool help = std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h";
+    std::fputs(
+        "usage: value-text-exhaustive\nChecks on all cores that every float32 bit pattern's value "
+        "text reads back to the same bits.\n",
+        help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
   const unsigned threadCount = std::max(1U, std::thread::hardware_concurrency());
   const auto start = std::chrono::steady_clock::now();
   Tally tally;
