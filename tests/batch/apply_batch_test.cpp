@@ -9,26 +9,19 @@
 #include <vector>
 
 #include "actions/batch_save.h"
+#include "tests/batch/memory_undo.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/cache_on_disk.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
 namespace {
 
 // Two parts "part K" of two objects "object J"; slot i of part k holds k + i / 32.
-struct Files {
-  TempDir folder;
-  CacheBuilder builder;
-  std::string bytes;
-  std::string path;
-
-  Files() {
-    builder.parts(2, 2);
-    bytes = builder.bytes();
-    path = folder.write("cache.bin", bytes);
-  }
+struct Files : CacheOnDisk {
   // The file's bytes with the float at each offset replaced.
-  [[nodiscard]] std::string with(const std::vector<std::pair<std::int32_t, float>>& slots) const {
+  [[nodiscard]] std::string withAll(
+      const std::vector<std::pair<std::int32_t, float>>& slots) const {
     std::string changed = bytes;
     for (const auto& [offset, value] : slots) {
       changed.replace(static_cast<std::size_t>(offset), 4, floatBytes(value));
@@ -43,17 +36,6 @@ const std::string kThreeChanges = R"([
   {"address": "1", "name": "part 1", "slot": 18, "text": "-2"},
   {"address": "1", "slot": 1, "text": "1,03125"},
   {"address": "1/0", "slot": 13, "bits": "3f800000"}])";
-
-class MemoryUndo : public UndoOutput {
- public:
-  std::ostream& stream() override { return text; }
-  void finish() override { finished = true; }
-  void discard() override { discarded = true; }
-
-  std::ostringstream text;
-  bool finished = false;
-  bool discarded = false;
-};
 
 class Heard : public ApplyListener {
  public:
@@ -76,9 +58,9 @@ TEST(ApplyBatch, AGoodBatchWritesExactlyTheChangedSlots) {
   const Files f;
   Heard heard;
   EXPECT_EQ(apply(f, kThreeChanges, {}, heard), 3);
-  EXPECT_EQ(readWholeFile(f.path), f.with({{f.builder.objectValueOffset(0, 1), 12.5f},
-                                           {f.builder.partValueOffset(1) + 72, -2.0f},
-                                           {f.builder.objectValueOffset(1, 0) + 52, 1.0f}}));
+  EXPECT_EQ(readWholeFile(f.path), f.withAll({{f.builder.objectValueOffset(0, 1), 12.5f},
+                                              {f.builder.partValueOffset(1) + 72, -2.0f},
+                                              {f.builder.objectValueOffset(1, 0) + 52, 1.0f}}));
   EXPECT_EQ(heard.changes, (std::vector<std::string>{"0/1 0", "1 18", "1/0 13"}));
 }
 

@@ -15,6 +15,7 @@
 #include "actions/slot_save.h"
 #include "batch/table_save.h"
 #include "model/format.h"
+#include "tests/batch/memory_undo.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/temp_file.h"
 
@@ -22,17 +23,6 @@ namespace zelmora::test {
 namespace {
 
 constexpr std::size_t kSlots = format::kObjectValueCount;
-
-class MemoryUndo : public UndoOutput {
- public:
-  std::ostream& stream() override { return text; }
-  void finish() override { finished = true; }
-  void discard() override { discarded = true; }
-
-  std::ostringstream text;
-  bool finished = false;
-  bool discarded = false;
-};
 
 class NoNotes : public ApplyListener {
  public:

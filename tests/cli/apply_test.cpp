@@ -18,6 +18,7 @@
 #include "model/file_system.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/cache_on_disk.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_file.h"
 
@@ -67,32 +68,13 @@ CliResult runCliWithInput(const std::vector<std::string>& arguments, const std::
           readWholeFile((folder.path() / "stderr").string())};
 }
 
-struct Files {
-  TempDir folder;
-  CacheBuilder builder;
-  std::string bytes;
-  std::string path;
-
-  Files() {
-    builder.parts(2, 2);
-    bytes = builder.bytes();
-    path = folder.write("cache.bin", bytes);
-  }
+struct Files : CacheOnDisk {
   [[nodiscard]] std::string exported(const std::vector<std::string>& options = {}) const {
     std::vector<std::string> arguments = {"export", path};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const CliResult result = runCli(arguments);
     EXPECT_EQ(result.status, 0) << result.err;
     return result.out;
-  }
-  [[nodiscard]] std::string edits(const std::string& text) const {
-    return folder.write("edits", text);
-  }
-  // The file's bytes with the float bits at offset replaced.
-  [[nodiscard]] std::string with(std::int32_t offset, float value) const {
-    std::string changed = bytes;
-    changed.replace(static_cast<std::size_t>(offset), 4, floatBytes(value));
-    return changed;
   }
 };
 

@@ -20,6 +20,7 @@
 
 #include "tests/cli/cli_child.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/cache_on_disk.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_file.h"
 
@@ -94,17 +95,7 @@ bool opensForWriting(pid_t pid, const std::string& path) {
 
 // Two parts of two objects each, with the edits the cases make: slot 0 of object 0/0 and of
 // object 0/1.
-struct Files {
-  TempDir folder;
-  CacheBuilder builder;
-  std::string bytes;
-  std::string path;
-
-  Files() {
-    builder.parts(2, 2);
-    bytes = builder.bytes();
-    path = folder.write("cache.bin", bytes);
-  }
+struct Files : CacheOnDisk {
   [[nodiscard]] std::int32_t slotOf(int object) const {
     return builder.objectValueOffset(0, object);
   }

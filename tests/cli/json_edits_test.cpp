@@ -13,6 +13,7 @@
 #include "batch/apply/json_scan.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/cache_on_disk.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_file.h"
 
@@ -355,21 +356,7 @@ TEST(JsonEdits, AFailureInALaterBlockNamesItsElementAndByte) {
                               "уровней)");
 }
 
-struct Files {
-  TempDir folder;
-  CacheBuilder builder;
-  std::string bytes;
-  std::string path;
-
-  Files() {
-    builder.parts(2, 2);
-    bytes = builder.bytes();
-    path = folder.write("cache.bin", bytes);
-  }
-  [[nodiscard]] std::string edits(const std::string& text) const {
-    return folder.write("edits", text);
-  }
-};
+using Files = CacheOnDisk;
 
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
