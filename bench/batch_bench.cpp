@@ -2,14 +2,8 @@
 // for the same work (bench/export_peer.py, bench/apply_peer.py), each run as its own process;
 // and apply of the same edits as JSON, against apply of them as CSV.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,42 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/process_run.h"
 #include "tests/support/cache_builder.h"
 
 namespace zelmora {
 namespace {
 
-struct Run {
-  double seconds = 0;
-  double peakMiB = 0;
-};
+using Run = bench::ProcessRun;
 
-// Runs the command to its end and returns its wall time and peak resident memory.
 Run run(std::vector<std::string> words) {
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    throw std::runtime_error("cannot start " + words[0]);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(words[0] + " " + words[1] + " failed");
-  }
-  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
+  return bench::runProcess(std::move(words));
 }
 
 struct Files {
@@ -106,18 +74,7 @@ const Files& files() {
 // A fresh copy of the cache for each apply, so every run changes every X; flushed to the disk,
 // as a user's file is, so that neither side pays for writing the copy back.
 std::string freshCopy(const std::string& name) {
-  const std::string copy = (files().folder / name).string();
-  std::filesystem::copy_file(files().cache, copy,
-                             std::filesystem::copy_options::overwrite_existing);
-  const int descriptor = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool flushed = descriptor >= 0 && ::fsync(descriptor) == 0;
-  if (descriptor >= 0) {
-    ::close(descriptor);
-  }
-  if (!flushed) {
-    throw std::runtime_error("cannot flush " + copy);
-  }
-  return copy;
+  return bench::flushedCopy(files().cache, (files().folder / name).string());
 }
 
 void BM_ExportCli(benchmark::State& state) {

@@ -3,13 +3,7 @@
 // Y with the module (bench/python_move.py) and with a struct script (bench/python_move_peer.py);
 // reading the whole file into the module's table (bench/python_read.py) and zelmora-cli export
 // to /dev/null; and the table's peak memory against the bytes of its arrays.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/process_run.h"
 #include "tests/support/cache_builder.h"
 
 namespace zelmora {
@@ -28,31 +23,8 @@ namespace {
 constexpr const char* kWord = "tree";
 constexpr int kRuns = 3;
 
-// Runs the command to its end with stdout into output and returns its wall time.
 double run(std::vector<std::string> words, const std::string& output = "/dev/null") {
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    throw std::runtime_error("cannot start " + words[0]);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(words[0] + " " + words[1] + " failed");
-  }
-  return seconds;
+  return bench::runProcess(std::move(words), output).seconds;
 }
 
 // The best of kRuns runs of make() then the command it returns, make() not timed.
@@ -86,17 +58,7 @@ Files makeFiles() {
 
 // A fresh copy of the cache for each move, flushed to the disk as a user's file is.
 std::string freshCopy(const Files& f, const std::string& name) {
-  const std::string copy = (f.folder / name).string();
-  std::filesystem::copy_file(f.cache, copy, std::filesystem::copy_options::overwrite_existing);
-  const int descriptor = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool flushed = descriptor >= 0 && ::fsync(descriptor) == 0;
-  if (descriptor >= 0) {
-    ::close(descriptor);
-  }
-  if (!flushed) {
-    throw std::runtime_error("cannot flush " + copy);
-  }
-  return copy;
+  return bench::flushedCopy(f.cache, (f.folder / name).string());
 }
 
 }  // namespace
