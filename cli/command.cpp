@@ -27,6 +27,14 @@ CLI::Option* addArgument(CLI::App& command, const std::string& name, std::string
   return command.add_option(name, text, description)->required()->type_name("");
 }
 
+void declareNameOption(CLI::App& command, std::optional<std::string>& pattern,
+                       const std::string& picks, const std::string& rest) {
+  command
+      .add_option("--name", pattern,
+                  picks + ", чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта регистра)" + rest)
+      ->type_name("ОБРАЗЕЦ");
+}
+
 void declareFileArgument(CLI::App& command, FileArguments& arguments) {
   addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
 }

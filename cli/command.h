@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -89,6 +90,11 @@ void setUpCommand(CLI::App& command, Invocation& invocation) {
 // parser keeps its text as typed. Make it optional with ->required(false).
 CLI::Option* addArgument(CLI::App& command, const std::string& name, std::string& text,
                          const std::string& description);
+
+// --name ОБРАЗЕЦ, the glob of batch/name_pattern.h: "<picks>, чьё имя подходит под ОБРАЗЕЦ (...)"
+// and then rest ("; ..." or ": ..."), when the help needs more.
+void declareNameOption(CLI::App& command, std::optional<std::string>& pattern,
+                       const std::string& picks, const std::string& rest = "");
 
 // The arguments of a command that takes the file alone, as parts and dump do.
 struct FileArguments {

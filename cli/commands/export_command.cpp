@@ -91,11 +91,8 @@ void declare(CLI::App& command, Arguments& arguments) {
       .add_option("--part", arguments.part,
                   "только строки части ЧАСТЬ: её объекты (или её саму с --table parts)")
       ->type_name("ЧАСТЬ");
-  command
-      .add_option("--name", arguments.name,
-                  "только строки, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта регистра): "
-                  "объектов с таким именем (или частей с --table parts)")
-      ->type_name("ОБРАЗЕЦ");
+  declareNameOption(command, arguments.name, "только строки",
+                    ": объектов с таким именем (или частей с --table parts)");
   command.add_flag("--ru", arguments.russian,
                    "CSV для русской локали: «;» между ячейками и десятичная запятая");
 }

@@ -261,11 +261,8 @@ void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "ПОГРЕШНОСТЬ", arguments.texts.tolerance,
               "наибольшее отличие по каждой оси, например 0.5");
   command.add_option("--part", arguments.part, "только объекты части ЧАСТЬ")->type_name("ЧАСТЬ");
-  command
-      .add_option("--name", arguments.name,
-                  "только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта регистра); "
-                  "объект без строки в списке объектов не подходит")
-      ->type_name("ОБРАЗЕЦ");
+  declareNameOption(command, arguments.name, "только объекты",
+                    "; объект без строки в списке объектов не подходит");
 }
 
 }  // namespace

@@ -390,11 +390,7 @@ void declare(CLI::App& command, Arguments& arguments) {
                   "нарисовать во всю картинку только эту область, два её угла в осях плоскости "
                   "(для xy: X0,Y0,X1,Y1, для zy: Z0,Y0,Z1,Y1); объекты вне её не рисуются")
       ->type_name("X0,Z0,X1,Z1");
-  command
-      .add_option("--name", arguments.name,
-                  "нарисовать только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта "
-                  "регистра)")
-      ->type_name("ОБРАЗЕЦ");
+  declareNameOption(command, arguments.name, "нарисовать только объекты");
   command.add_option("--size", arguments.size, "размер картинки, по умолчанию 1600x1200")
       ->type_name("ШxВ");
 }

@@ -81,11 +81,7 @@ void declare(CLI::App& command, Arguments& arguments) {
               "DX,DY,DZ: что прибавить к x, y и z, с десятичной точкой, например 10,0,-2.5");
   command.add_option("--part", arguments.part, "сдвинуть только объекты части ЧАСТЬ")
       ->type_name("ЧАСТЬ");
-  command
-      .add_option("--name", arguments.name,
-                  "сдвинуть только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта "
-                  "регистра)")
-      ->type_name("ОБРАЗЕЦ");
+  declareNameOption(command, arguments.name, "сдвинуть только объекты");
   declareBatchOptions(command, arguments.dryRun, arguments.undoPath);
 }
 

@@ -50,10 +50,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
 void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
   addArgument(command, "ЧАСТЬ", arguments.part, "номер части, от 0");
-  command
-      .add_option("--name", arguments.name,
-                  "только объекты, чьё имя подходит под ОБРАЗЕЦ (* ? [...], без учёта регистра)")
-      ->type_name("ОБРАЗЕЦ");
+  declareNameOption(command, arguments.name, "только объекты");
 }
 
 }  // namespace
