@@ -38,25 +38,54 @@ class ApplyNotes : public ApplyListener {
   std::ostream& m_err;
 };
 
-// The refusal as --json prints it, its problems written by each.
+// The refusal as --json prints it, its problems written by each, and the cells that only round
+// when there are.
 template <typename Problems>
-void printRefusal(std::ostream& out, Problems&& problems) {
+void printRefusal(std::ostream& out, Problems&& problems, const RoundedList* rounded = nullptr) {
   JsonWriter json(out);
   json.beginObject().key("error");
   writeError(json, "refused", "пакет правок отклонён, ничего не записано");
   json.key("problems").beginArray();
   problems(json);
-  json.endArray().endObject().finish();
+  json.endArray();
+  if (rounded != nullptr && rounded->count() > 0) {
+    json.key("rounded").beginObject().key("count").number(rounded->count());
+    json.key("first").beginArray();
+    for (const std::string& line : rounded->shown()) {
+      json.string(line);
+    }
+    json.endArray().endObject();
+  }
+  json.endObject().finish();
+}
+
+// How many cells only round, with what the user may say of them.
+std::string roundedSummary(const RoundedList& rounded) {
+  const auto shown = static_cast<std::int64_t>(rounded.shown().size());
+  return "ячеек, которые лишь округляют значение файла: " + std::to_string(rounded.count()) +
+         (shown == rounded.count() ? " (выше)" : " (первые " + std::to_string(shown) + " выше)") +
+         "; --rounded keep оставит в них значения файла, --rounded write запишет их как в "
+         "правках";
 }
 
 [[noreturn]] void reportRejection(const BatchRejected& rejected, const CommandContext& context) {
+  const RoundedList& rounded = rejected.rounded();
   if (context.json) {
-    printRefusal(context.out, [&](JsonWriter& json) {
-      rejected.forEachProblem([&](const std::string& line) { json.string(line); });
-    });
+    printRefusal(
+        context.out,
+        [&](JsonWriter& json) {
+          rejected.forEachProblem([&](const std::string& line) { json.string(line); });
+        },
+        &rounded);
   } else {
     rejected.forEachProblem(
         [&](const std::string& line) { context.err << "zelmora-cli: " << line << '\n'; });
+    for (const std::string& line : rounded.shown()) {
+      context.err << "zelmora-cli: " << line << '\n';
+    }
+  }
+  if (rounded.count() > 0) {
+    context.err << "zelmora-cli: " << roundedSummary(rounded) << '\n';
   }
   throw UsageError(rejected.what());
 }

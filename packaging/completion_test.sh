@@ -59,6 +59,8 @@ cases=(
   "csv json |export|--format|"
   "zy |map|cache.bin|--plane|z"
   "xy xz zy |map|--plane|"
+  "keep write |apply|cache.bin|edits.csv|--rounded|"
+  "|apply|cache.bin|edits.csv|--columns|"
   "|map|cache.bin|--part|"
   "|diff|cache.bin|copy.bin|--tolerance|"
   "|set|cache.bin|1/0|x|--add|"

@@ -11,7 +11,7 @@ _zelmora_cli_options() {
     map) echo "--json -o --output --plane --part --mark --area --name --size" ;;
     diff) echo "--json --tolerance" ;;
     export) echo "--json --table --format -o --part --name --ru" ;;
-    apply) echo "--json --dry-run --undo" ;;
+    apply) echo "--json --dry-run --undo --rounded --columns" ;;
     move) echo "--json --part --name --dry-run --undo" ;;
   esac
 }
@@ -66,8 +66,12 @@ _zelmora_cli() {
       mapfile -t COMPREPLY < <(compgen -W "xz xy zy" -- "$cur")
       return 0
       ;;
-    --part | --mark | --area | --size | --tolerance | --add | --name)
-      # A number or numbers, or a pattern of names, which no list holds.
+    --rounded)
+      mapfile -t COMPREPLY < <(compgen -W "keep write" -- "$cur")
+      return 0
+      ;;
+    --part | --mark | --area | --size | --tolerance | --add | --name | --columns)
+      # A number or numbers, a pattern of names or a list of columns, which no list holds.
       return 0
       ;;
     -o | --output | --undo) ;;

@@ -32,10 +32,26 @@ class ChangeFanOut : public ChangeListener {
 
 }  // namespace
 
-BatchRejected::BatchRejected(std::shared_ptr<ProblemLines> problems)
-    : std::runtime_error("пакет правок отклонён (ошибок: " + std::to_string(problems->count()) +
+namespace {
+
+// "ошибок: 2", "лишь округляющих ячеек: 7", or both.
+std::string refusedCounts(std::int64_t problems, std::int64_t rounded) {
+  std::string counts = problems > 0 || rounded == 0 ? "ошибок: " + std::to_string(problems) : "";
+  if (rounded > 0) {
+    counts += (counts.empty() ? "" : ", ") + std::string("лишь округляющих ячеек: ") +
+              std::to_string(rounded);
+  }
+  return counts;
+}
+
+}  // namespace
+
+BatchRejected::BatchRejected(std::shared_ptr<ProblemLines> problems, RoundedList rounded)
+    : std::runtime_error("пакет правок отклонён (" +
+                         refusedCounts(problems->count(), rounded.count()) +
                          "), ничего не записано"),
-      m_problems(std::move(problems)) {}
+      m_problems(std::move(problems)),
+      m_rounded(std::move(rounded)) {}
 
 ApplyBatch::ApplyBatch(std::string path, FileSystem& files)
     : m_path(std::move(path)), m_files(files), m_opened(openFile(m_path, files)) {}
@@ -61,8 +77,9 @@ std::int64_t ApplyBatch::run(const EditSource& edits, const ApplyOptions& option
   }
   ChangeFanOut changes(listener, undo);
   EditResolver resolver(m_path, m_opened, m_files, &changes);
+  resolver.setRoundedCells(options.rounded);
   try {
-    resolve(edits, resolver, listener);
+    resolve(edits, options.columns, resolver, listener);
   } catch (...) {
     if (undoOutput != nullptr) {
       undoOutput->discard();
@@ -85,13 +102,19 @@ std::int64_t ApplyBatch::run(const EditSource& edits, const ApplyOptions& option
   return changed;
 }
 
-void ApplyBatch::resolve(const EditSource& edits, EditResolver& resolver, ApplyListener& listener) {
-  edits(resolver);
+void ApplyBatch::resolve(const EditSource& edits, const std::optional<ColumnChoice>& columns,
+                         EditResolver& resolver, ApplyListener& listener) {
+  if (columns) {
+    ColumnFilter filter(resolver, *columns);
+    edits(filter);
+  } else {
+    edits(resolver);
+  }
   for (const std::string& line : resolver.notAppliedLines()) {
     listener.notApplied(line);
   }
-  if (resolver.problemCount() > 0) {
-    throw BatchRejected(resolver.problems());
+  if (resolver.problemCount() > 0 || resolver.rounded().count() > 0) {
+    throw BatchRejected(resolver.problems(), resolver.rounded());
   }
 }
 

@@ -7,13 +7,16 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "actions/open_file.h"
+#include "batch/apply/column_filter.h"
 #include "batch/apply/edit_resolver.h"
+#include "batch/apply/rounding.h"
 #include "model/file_system.h"
 
 namespace zelmora {
@@ -47,15 +50,21 @@ struct ApplyOptions {
   // Where the list of edits that writes every changed slot's old bits back goes; none when
   // null. Written as the rows are checked, finished before the save.
   UndoOutput* undo = nullptr;
+  // What becomes of cells that only round the file's value (batch/apply/rounding.h).
+  RoundedCells rounded = RoundedCells::Refuse;
+  // Only these columns' cells are edits; every column's when none.
+  std::optional<ColumnChoice> columns;
 };
 
-// A batch with problems in its rows: nothing was written and the undo list was discarded. The
-// message says so with their count, for the user.
+// A batch with problems in its rows, or with cells that only round: nothing was written and the
+// undo list was discarded. The message says so with their counts, for the user.
 class BatchRejected : public std::runtime_error {
  public:
-  explicit BatchRejected(std::shared_ptr<ProblemLines> problems);
+  explicit BatchRejected(std::shared_ptr<ProblemLines> problems, RoundedList rounded = {});
 
   [[nodiscard]] std::int64_t problemCount() const { return m_problems->count(); }
+  // The cells refused because they only round; none when the batch has problems alone.
+  [[nodiscard]] const RoundedList& rounded() const { return m_rounded; }
   // Calls each with every problem line ("строка 3: 0/1: ..."), in input order.
   template <typename Each>
   void forEachProblem(Each&& each) const {
@@ -64,6 +73,7 @@ class BatchRejected : public std::runtime_error {
 
  private:
   std::shared_ptr<ProblemLines> m_problems;
+  RoundedList m_rounded;
 };
 
 // Gives a batch its edits, row by row, into sink: an EDITS input read, or rows a command builds
@@ -89,8 +99,10 @@ class ApplyBatch {
   std::int64_t run(const EditSource& edits, const ApplyOptions& options, ApplyListener& listener);
 
  private:
-  // The edits into resolver, told to listener. Throws as run does before the save.
-  void resolve(const EditSource& edits, EditResolver& resolver, ApplyListener& listener);
+  // The edits into resolver, of the columns chosen when some are, told to listener. Throws as
+  // run does before the save.
+  void resolve(const EditSource& edits, const std::optional<ColumnChoice>& columns,
+               EditResolver& resolver, ApplyListener& listener);
 
   std::string m_path;
   FileSystem& m_files;

@@ -61,9 +61,10 @@ class EditResolver::RecentParts {
 };
 
 // A cell of a row that does not simply hold the file's value: a slot that does not exist, one
-// with a problem (both with the next text of the problems), or one that changes.
+// with a problem (both with the next text of the problems), one that changes, or one that only
+// rounds the file's value and is refused for it.
 struct EditResolver::CheckedCell {
-  enum class Kind : std::uint8_t { OutOfRange, Problem, Changed };
+  enum class Kind : std::uint8_t { OutOfRange, Problem, Changed, Rounded };
   Kind kind = Kind::Changed;
   std::uint32_t index = 0;  // among the row's cells
   std::int32_t offset = 0;  // where a changed slot lies
@@ -130,6 +131,18 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
                      .oldBits = oldBits,
                      .newBits = newBits});
   }
+  // Cell index only rounds oldBits to newBits, spelled as spelling.
+  void roundCell(RowVerdict& verdict, std::size_t index, std::uint32_t oldBits,
+                 std::uint32_t newBits, std::string_view spelling) {
+    cells.push_back({.kind = CheckedCell::Kind::Rounded,
+                     .index = static_cast<std::uint32_t>(index),
+                     .oldBits = oldBits,
+                     .newBits = newBits});
+    if (roundedTexts.size() < RoundedList::kShown) {
+      roundedTexts.push_back(quotedText(spelling));
+    }
+    verdict.plain = false;
+  }
   void endRow(RowVerdict& verdict) const {
     verdict.cellCount = static_cast<std::uint32_t>(cells.size() - verdict.firstCell);
   }
@@ -138,6 +151,11 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
   // The problem texts, which each row with a problem and each OutOfRange or Problem cell takes
   // in turn.
   const std::string& nextProblem() { return problems[m_nextProblem++]; }
+  // The quoted spellings of the first Rounded cells, which they take in turn; null past them.
+  const std::string* nextRoundedText() {
+    const std::size_t next = m_nextRounded++;
+    return next < roundedTexts.size() ? &roundedTexts[next] : nullptr;
+  }
   [[nodiscard]] std::span<const CheckedCell> cellsOf(const RowVerdict& verdict) const {
     return std::span(cells).subspan(verdict.firstCell, verdict.cellCount);
   }
@@ -148,8 +166,10 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
     problems.clear();
     problemBytes = 0;
     names.clear();
+    roundedTexts.clear();
     m_nextRow = 0;
     m_nextProblem = 0;
+    m_nextRounded = 0;
   }
 
   std::vector<RowVerdict> rows;
@@ -157,6 +177,7 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
   std::vector<std::string> problems;
   std::size_t problemBytes = 0;
   std::vector<std::string> names;
+  std::vector<std::string> roundedTexts;
   std::shared_ptr<const LoadedPart> part;  // the part of the row checked last
 
  private:
@@ -168,6 +189,7 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
   const EditResolver& m_resolver;
   std::size_t m_nextRow = 0;
   std::size_t m_nextProblem = 0;
+  std::size_t m_nextRounded = 0;
 };
 
 // The record a row names, as its checks see it.
@@ -487,6 +509,14 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
     if (bits == current) {
       continue;
     }
+    if (m_roundedChoice != RoundedCells::Write) {
+      if (const std::optional<std::string_view> spelling = roundingSpelling(cell, current, bits)) {
+        if (m_roundedChoice == RoundedCells::Refuse) {
+          checked.roundCell(verdict, i, current, bits, *spelling);
+        }
+        continue;
+      }
+    }
     std::int32_t offset = 0;
     if (!writableOffset(record, cell.slot, offset, why)) {
       checked.failCell(verdict, CheckedCell::Kind::Problem, i, why);
@@ -590,6 +620,13 @@ bool EditResolver::takeCellByCell(const RowEdit& row, CheckedRows& checked,
       rowHasProblem = true;
     } else if (is(CheckedCell::Kind::Changed)) {
       pending.cells[pending.count++] = *cell;
+    }
+    if (is(CheckedCell::Kind::Rounded)) {
+      const std::string* spelling = checked.nextRoundedText();
+      if (!repeated) {
+        m_rounded.add(row, blockKind(verdict.address), slot, std::bit_cast<float>(cell->oldBits),
+                      spelling);
+      }
     }
   }
   return !rowHasProblem;

@@ -17,6 +17,7 @@
 #include "actions/selection.h"
 #include "batch/address.h"
 #include "batch/apply/edits.h"
+#include "batch/apply/rounding.h"
 
 namespace zelmora {
 
@@ -76,6 +77,11 @@ class EditResolver : public EditSink {
   // Every problem line, in input order; they outlive the resolver.
   [[nodiscard]] std::shared_ptr<ProblemLines> problems() const { return m_problems; }
   [[nodiscard]] const std::vector<std::string>& notAppliedLines() const { return m_notApplied; }
+
+  // What becomes of cells that only round the file's value; Refuse unless told, before the rows.
+  void setRoundedCells(RoundedCells choice) { m_roundedChoice = choice; }
+  // The cells the batch refuses because they only round.
+  [[nodiscard]] const RoundedList& rounded() const { return m_rounded; }
 
   // The batch, its writes and its records sorted by offset.
   [[nodiscard]] SaveBatch& batch();
@@ -139,6 +145,8 @@ class EditResolver : public EditSink {
   bool m_recordsSorted = true;
   std::shared_ptr<ProblemLines> m_problems;
   std::vector<std::string> m_notApplied;
+  RoundedCells m_roundedChoice = RoundedCells::Refuse;
+  RoundedList m_rounded;
 };
 
 template <typename Each>

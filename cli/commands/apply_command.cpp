@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "batch/apply/apply_batch.h"
 #include "cli/batch_report.h"
 #include "cli/commands/commands.h"
+#include "cli/usage_error.h"
 #include "model/file_error.h"
 
 namespace zelmora::cli {
@@ -18,7 +20,19 @@ struct Arguments {
   std::string edits;
   bool dryRun = false;
   std::string undoPath;
+  std::optional<std::string> rounded;
+  std::optional<std::string> columns;
 };
+
+RoundedCells roundedChoice(const std::optional<std::string>& given) {
+  if (!given) {
+    return RoundedCells::Refuse;
+  }
+  if (*given != "keep" && *given != "write") {
+    throw ArgumentError("--rounded: ожидается keep или write, получено «" + *given + "»");
+  }
+  return *given == "keep" ? RoundedCells::Keep : RoundedCells::Write;
+}
 
 // The edits ПРАВКИ names: stdin for "-", else the file, opened into file.
 std::istream& openEdits(const std::string& edits, std::ifstream& file) {
@@ -33,18 +47,38 @@ std::istream& openEdits(const std::string& edits, std::ifstream& file) {
 }
 
 void run(const Arguments& arguments, const CommandContext& context) {
+  const RoundedCells rounded = roundedChoice(arguments.rounded);
+  std::optional<ColumnChoice> columns;
+  if (arguments.columns) {
+    columns = ColumnChoice::parse(*arguments.columns, "--columns");
+  }
   ApplyBatch batch(arguments.path, context.files);
   std::ifstream file;
   std::istream& edits = openEdits(arguments.edits, file);
-  runBatch([&](const ApplyOptions& options,
-               ApplyListener& listener) { return batch.run(edits, options, listener); },
-           arguments.dryRun, arguments.undoPath, context);
+  runBatch(
+      [&](ApplyOptions options, ApplyListener& listener) {
+        options.rounded = rounded;
+        options.columns = columns;
+        return batch.run(edits, options, listener);
+      },
+      arguments.dryRun, arguments.undoPath, context);
 }
 
 void declare(CLI::App& command, Arguments& arguments) {
   addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
   addArgument(command, "ПРАВКИ", arguments.edits, "правки; «-» — читать из stdin");
   declareBatchOptions(command, arguments.dryRun, arguments.undoPath);
+  command
+      .add_option("--rounded", arguments.rounded,
+                  "ячейки, которые лишь округляют значение файла (в них меньше цифр, чем нужно "
+                  "значению, как сохраняет таблица): keep — оставить значения файла, write — "
+                  "записать как в правках; без параметра пакет с ними отклоняется")
+      ->type_name("КАК");
+  command
+      .add_option("--columns", arguments.columns,
+                  "применить только эти столбцы, через запятую: имена из заголовка export (x, "
+                  "y, v3) или номера слотов; остальные ячейки не читаются как правки")
+      ->type_name("СТОЛБЦЫ");
 }
 
 }  // namespace
