@@ -131,13 +131,12 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
                      .oldBits = oldBits,
                      .newBits = newBits});
   }
-  // Cell index only rounds oldBits to newBits, spelled as spelling.
+  // Cell index only rounds the file's oldBits, spelled as spelling.
   void roundCell(RowVerdict& verdict, std::size_t index, std::uint32_t oldBits,
-                 std::uint32_t newBits, std::string_view spelling) {
+                 std::string_view spelling) {
     cells.push_back({.kind = CheckedCell::Kind::Rounded,
                      .index = static_cast<std::uint32_t>(index),
-                     .oldBits = oldBits,
-                     .newBits = newBits});
+                     .oldBits = oldBits});
     if (roundedTexts.size() < RoundedList::kShown) {
       roundedTexts.push_back(quotedText(spelling));
     }
@@ -512,7 +511,7 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
     if (m_roundedChoice != RoundedCells::Write) {
       if (const std::optional<std::string_view> spelling = roundingSpelling(cell, current, bits)) {
         if (m_roundedChoice == RoundedCells::Refuse) {
-          checked.roundCell(verdict, i, current, bits, *spelling);
+          checked.roundCell(verdict, i, current, *spelling);
         }
         continue;
       }

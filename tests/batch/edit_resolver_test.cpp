@@ -201,5 +201,53 @@ TEST(Resolver, TheBatchHoldsEachEditedRecordOnceAndTheListenerHearsEachChange) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(changes.heard[3].oldValue), f.objectBits(1, 1, 2));
 }
 
+// Slot i of part 1 holds 1 + i / 32: each of these texts only rounds it, but for slot 0's. The
+// first five are shown in input order, and a slot given again is told as such, not counted.
+TEST(Resolver, CountsTheCellsThatOnlyRoundAndShowsTheFirstFive) {
+  const SmallFile f;
+  const std::vector<RowEdit> rows = {
+      row(1, "1", "part 1", {text(1, "1"), text(0, "5"), text(2, "1")}),
+      row(2, "1", std::nullopt, {text(3, "1.1"), text(4, "1,1")}),
+      row(3, "1", std::nullopt, {text(5, "1.2"), text(6, "1.2"), text(7, "12E-1")}),
+      row(4, "1", std::nullopt, {text(1, "1")})};
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "checked ahead" : "checked as taken");
+    EditResolver resolver(f.path, f.opened, FileSystem::system(), nullptr);
+    const std::unique_ptr<EditSink::Ahead> checks = resolver.ahead();
+    for (const RowEdit& edit : rows) {
+      ASSERT_TRUE(!ahead || checks->check(edit));
+    }
+    for (const RowEdit& edit : rows) {
+      resolver.row(edit, ahead ? checks.get() : nullptr);
+    }
+    EXPECT_EQ(resolver.rounded().count(), 7);
+    EXPECT_EQ(resolver.rounded().shown(),
+              (std::vector<std::string>{
+                  "строка 1: 1: v2 (слот 1): «1» лишь округляет значение файла 1,03125",
+                  "строка 1: 1: v3 (слот 2): «1» лишь округляет значение файла 1,0625",
+                  "строка 2: 1: v4 (слот 3): «1.1» лишь округляет значение файла 1,09375",
+                  "строка 2: 1: v5 (слот 4): «1,1» лишь округляет значение файла 1,125",
+                  "строка 3: 1: v6 (слот 5): «1.2» лишь округляет значение файла 1,15625"}));
+    std::vector<std::string> problems;
+    resolver.problems()->forEach([&](const std::string& line) { problems.push_back(line); });
+    EXPECT_EQ(problems, std::vector<std::string>{"строка 4: 1: v2 (слот 1) задан ещё раз"});
+    ASSERT_EQ(resolver.batch().writes.size(), 1u);
+    EXPECT_EQ(resolver.batch().writes[0].newBits, std::bit_cast<std::uint32_t>(5.0f));
+  }
+}
+
+TEST(Resolver, KeepsOrWritesTheCellsThatOnlyRoundWhenTold) {
+  const SmallFile f;
+  for (const auto& [choice, writes] :
+       {std::pair{RoundedCells::Keep, 1u}, std::pair{RoundedCells::Write, 3u}}) {
+    EditResolver resolver(f.path, f.opened, FileSystem::system(), nullptr);
+    resolver.setRoundedCells(choice);
+    resolver.row(row(1, "1", "part 1", {text(1, "1"), text(0, "5"), text(2, "1")}), nullptr);
+    EXPECT_EQ(resolver.rounded().count(), 0);
+    EXPECT_EQ(resolver.problemCount(), 0);
+    EXPECT_EQ(resolver.batch().writes.size(), writes);
+  }
+}
+
 }  // namespace
 }  // namespace zelmora::test
