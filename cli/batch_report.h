@@ -54,8 +54,9 @@ using BatchRun = std::function<std::int64_t(const ApplyOptions& options, ApplyLi
 void declareBatchOptions(CLI::App& command, bool& dryRun, std::string& undoPath);
 
 // The batch run as the options --dry-run and --undo ask, and shown: the dry run's list, or how
-// many values were written. A refused batch throws UsageError after its problems are told (on
-// err, or as the {"error"} document with --json); the rest throws as ApplyBatch::run does.
+// many values were written. A refused batch throws UsageError after its problems and its cells
+// that only round are told (on err, or as the {"error"} document with --json); the rest throws
+// as ApplyBatch::run does.
 void runBatch(const BatchRun& run, bool dryRun, const std::string& undoPath,
               const CommandContext& context);
 

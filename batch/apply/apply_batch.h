@@ -92,8 +92,9 @@ class ApplyBatch {
   // undo list and saves the changed slots through saveBatch. Returns how many slots change
   // (are written, or would be by a dry run); 0 writes nothing. Throws InputError for edits of
   // no known form or not well-formed, CacheError when they cannot be read, BatchRejected when
-  // a row has a problem; then BatchRefused, RecordChanged or CacheError as saveBatch throws.
-  // Any throw before the save discards the undo list.
+  // a row has a problem or a cell only rounds and options refuse it; then BatchRefused,
+  // RecordChanged or CacheError as saveBatch throws. Any throw before the save discards the undo
+  // list.
   std::int64_t run(std::istream& edits, const ApplyOptions& options, ApplyListener& listener);
   // The same for the rows edits gives, which throws what it throws before the save.
   std::int64_t run(const EditSource& edits, const ApplyOptions& options, ApplyListener& listener);

@@ -27,7 +27,7 @@ enum class RoundedCells {
 // ones, "1.23457E+14" at 10^9, "0,00" at hundredths); the text rounds old when that place is
 // coarser than the last nonzero digit of old's shortest text and the text is that text rounded
 // to nearest there, either neighbour of a tie. So 120.4 is rounded by "120" and by "1,2E2", not
-// by "121" or "120.0"; 99.96 is rounded by "100.0". False for NaN, the infinities and zero.
+// by "121" or "120.0"; 99.96 is rounded by "100.0". False when old is NaN, an infinity or zero.
 [[nodiscard]] bool roundsOnly(std::string_view text, float old);
 
 // The spelling of cell that only rounds the file's value oldBits to newBits, the bits the cell

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SnappedValue,
                                            SnapCase{"as many digits", "125.5", false, 125.5f}),
                          CaseName{});
 
-TEST(RoundedEdits, JsonTextsRoundAndBitsNever) {
+TEST(RoundedEdits, JsonTextsAndValuesRoundAndBitsNever) {
   const Hut hut;
   const std::string rounding =
       hut.folder.write("text.json", R"([{"address": "0/0", "slot": 0, "text": "120"}])");
@@ -189,6 +189,19 @@ TEST(RoundedEdits, JsonTextsRoundAndBitsNever) {
   EXPECT_EQ(document["rounded"]["first"],
             nlohmann::json::array(
                 {"элемент 1: 0/0: x (слот 0): «120» лишь округляет значение файла 120,4"}));
+  EXPECT_EQ(readWholeFile(hut.path), hut.bytes);
+
+  // An export's JSON whose value a script rounded, its bits and text left as they were.
+  std::string exportJson = exported(hut.path, {"--format", "json"});
+  const std::string value = R"("value":120.4)";
+  ASSERT_NE(exportJson.find(value), std::string::npos) << exportJson;
+  exportJson.replace(exportJson.find(value), value.size(), R"("value":120)");
+  const CliResult script = runCli({"apply", hut.path, hut.folder.write("export.json", exportJson)});
+  EXPECT_EQ(script.status, 2);
+  EXPECT_TRUE(contains(script.err,
+                       "zelmora-cli: элемент 1: 0/0: x (слот 0): «120» лишь "
+                       "округляет значение файла 120,4\n"))
+      << script.err;
   EXPECT_EQ(readWholeFile(hut.path), hut.bytes);
 
   const std::string bits =
