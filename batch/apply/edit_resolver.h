@@ -4,6 +4,7 @@
 // the rest may be done ahead on the reader's threads, which read the parts through files.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -75,7 +76,9 @@ class EditResolver : public EditSink {
   [[nodiscard]] std::int64_t problemCount() const { return m_problems->count(); }
   // Every problem line, in input order; they outlive the resolver.
   [[nodiscard]] std::shared_ptr<ProblemLines> problems() const { return m_problems; }
-  [[nodiscard]] const std::vector<std::string>& notAppliedLines() const { return m_notApplied; }
+  // What the edits hold that is not applied, a line each ("«added»: 3"): the lists of a diff
+  // document told to notApplied(), then its changes of slots no save writes, when it has any.
+  [[nodiscard]] std::vector<std::string> notAppliedLines() const;
 
   // The batch, its writes and its records sorted by offset.
   [[nodiscard]] SaveBatch& batch();
@@ -139,6 +142,8 @@ class EditResolver : public EditSink {
   bool m_recordsSorted = true;
   std::shared_ptr<ProblemLines> m_problems;
   std::vector<std::string> m_notApplied;
+  // The changes of a diff document to an object's separator, counted on the checking threads.
+  mutable std::atomic<std::int64_t> m_unsavedDiffSlots = 0;
 };
 
 template <typename Each>
