@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "batch/edit_format.h"
+#include "batch/row_digest.h"
 #include "bench/support/process_run.h"
 #include "tests/support/cache_builder.h"
 
@@ -30,6 +33,24 @@ struct Files {
   std::string edits;      // the export with every object's X raised by one
   std::string jsonEdits;  // the same edits as the JSON export writes them
 };
+
+std::string wholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each row's digest in the JSON table at path, from the row of the same place in source's.
+void copyDigests(const std::string& source, const std::string& path) {
+  const std::string from = wholeFile(source);
+  std::string into = wholeFile(path);
+  const std::string key = "\"" + std::string(edit_format::kDigestColumn) + "\":\"";
+  for (std::size_t a = from.find(key), b = into.find(key);
+       a != std::string::npos && b != std::string::npos;
+       a = from.find(key, a + 1), b = into.find(key, b + 1)) {
+    into.replace(b + key.size(), kRowDigestLength, from, a + key.size(), kRowDigestLength);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << into;
+}
 
 const Files& files() {
   static const Files made = [] {
@@ -59,13 +80,18 @@ const Files& files() {
       out << line.substr(0, x) << std::string_view(text, textEnd) << line.substr(end) << '\n';
     }
     out.close();
-    // The JSON export of a copy the CSV edits were applied to holds the same changes.
+    // The JSON export of a copy the CSV edits were applied to holds the same changes; with the
+    // digests of the cache's own JSON export, its rows are edits of the cache, as the CSV's are.
     f.jsonEdits = (f.folder / "edits.json").string();
     const std::string edited = (f.folder / "edited.bin").string();
+    const std::string original = (f.folder / "original.json").string();
     std::filesystem::copy_file(f.cache, edited, std::filesystem::copy_options::overwrite_existing);
     run({ZELMORA_CLI, "apply", edited, f.edits});
     run({ZELMORA_CLI, "export", edited, "--format", "json", "-o", f.jsonEdits});
+    run({ZELMORA_CLI, "export", f.cache, "--format", "json", "-o", original});
+    copyDigests(original, f.jsonEdits);
     std::filesystem::remove(edited);
+    std::filesystem::remove(original);
     return f;
   }();
   return made;
