@@ -3,11 +3,11 @@
 // and apply of the same edits as JSON, against apply of them as CSV.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,22 +34,37 @@ struct Files {
   std::string jsonEdits;  // the same edits as the JSON export writes them
 };
 
-std::string wholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Reads in past the ':' after the next digest key, writing what it reads to out when given;
+// false at the end. A piece between two colons is short, so memory stays small.
+bool passDigestKey(std::istream& in, std::ostream* out) {
+  const std::string key = "\"" + std::string(edit_format::kDigestColumn) + "\"";
+  for (std::string piece; std::getline(in, piece, ':');) {
+    if (out != nullptr) {
+      *out << piece << (in.eof() ? "" : ":");
+    }
+    if (piece.ends_with(key)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Each row's digest in the JSON table at path, from the row of the same place in source's.
 void copyDigests(const std::string& source, const std::string& path) {
-  const std::string from = wholeFile(source);
-  std::string into = wholeFile(path);
-  const std::string key = "\"" + std::string(edit_format::kDigestColumn) + "\":\"";
-  for (std::size_t a = from.find(key), b = into.find(key);
-       a != std::string::npos && b != std::string::npos;
-       a = from.find(key, a + 1), b = into.find(key, b + 1)) {
-    into.replace(b + key.size(), kRowDigestLength, from, a + key.size(), kRowDigestLength);
+  const std::string copy = path + ".new";
+  {
+    std::ifstream from(source, std::ios::binary);
+    std::ifstream into(path, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    // The quote, the digest's text.
+    std::array<char, 1 + kRowDigestLength> digest{};
+    while (passDigestKey(into, &out) && passDigestKey(from, nullptr)) {
+      from.read(digest.data(), digest.size());
+      into.ignore(static_cast<std::streamsize>(digest.size()));
+      out.write(digest.data(), digest.size());
+    }
   }
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << into;
+  std::filesystem::rename(copy, path);
 }
 
 const Files& files() {
