@@ -67,29 +67,6 @@ class SaveSteps {
   std::int64_t m_length;
 };
 
-void checkBatch(const SaveBatch& batch, std::int64_t length) {
-  std::int64_t previousEnd = 0;
-  for (const SlotWrite& write : batch.writes) {
-    checkSaveStart(write.offset, length);
-    if (write.offset < previousEnd) {
-      throw BatchRefused("значения пакета не по порядку смещений или перекрываются (смещение " +
-                         std::to_string(write.offset) + ")");
-    }
-    previousEnd = std::int64_t{write.offset} + format::kValueSize;
-    if (previousEnd > length) {
-      throw BatchRefused("значение по смещению " + std::to_string(write.offset) +
-                         " лежит за концом файла длиной " + std::to_string(length));
-    }
-  }
-  const auto notIncreasing = [](const RecordDigest& a, const RecordDigest& b) {
-    return a.recordOffset >= b.recordOffset;
-  };
-  if (std::adjacent_find(batch.records.begin(), batch.records.end(), notIncreasing) !=
-      batch.records.end()) {
-    throw BatchRefused("записи пакета не по порядку смещений");
-  }
-}
-
 // The hidden names of the original's temporary files: ".NAME.zelmora-", then the process id.
 std::string prefixOf(const std::string& original) {
   const std::filesystem::path target(original);
@@ -211,6 +188,29 @@ void checkLinks(const std::string& original, const FileAttributes& attributes) {
 }
 
 }  // namespace
+
+void checkBatch(const SaveBatch& batch, std::int64_t length) {
+  std::int64_t previousEnd = 0;
+  for (const SlotWrite& write : batch.writes) {
+    checkSaveStart(write.offset, length);
+    if (write.offset < previousEnd) {
+      throw BatchRefused("значения пакета не по порядку смещений или перекрываются (смещение " +
+                         std::to_string(write.offset) + ")");
+    }
+    previousEnd = std::int64_t{write.offset} + format::kValueSize;
+    if (previousEnd > length) {
+      throw BatchRefused("значение по смещению " + std::to_string(write.offset) +
+                         " лежит за концом файла длиной " + std::to_string(length));
+    }
+  }
+  const auto notIncreasing = [](const RecordDigest& a, const RecordDigest& b) {
+    return a.recordOffset >= b.recordOffset;
+  };
+  if (std::adjacent_find(batch.records.begin(), batch.records.end(), notIncreasing) !=
+      batch.records.end()) {
+    throw BatchRefused("записи пакета не по порядку смещений");
+  }
+}
 
 void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem,
                const LeftoverListener& leftoverRemoved) {

@@ -72,6 +72,10 @@ class BatchRefused : public std::runtime_error {
 // every throw but the last the temporary file is removed (if the file system can) and the
 // original is untouched; when the folder's flush fails, the file is already the new version,
 // which the disk may not yet hold.
+// The refusals above that need only the batch and the file's length, as a dry run makes them:
+// CacheError (record-past-end) or BatchRefused.
+void checkBatch(const SaveBatch& batch, std::int64_t length);
+
 // Told the name of each temporary file that a killed save of the same file left behind.
 using LeftoverListener = std::function<void(const std::string& removed)>;
 

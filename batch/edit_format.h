@@ -11,6 +11,10 @@ namespace zelmora::edit_format {
 inline constexpr std::string_view kPartColumn = "part";
 inline constexpr std::string_view kObjectColumn = "object";
 inline constexpr std::string_view kNameColumn = "name";
+// The last column of an export's table and the last key of its JSON rows: the record's digest
+// as it was read (batch/row_digest.h). Its name tells a spreadsheet's user to leave it alone;
+// ASCII, as the other columns, so that no save's encoding changes it.
+inline constexpr std::string_view kDigestColumn = "digest_do_not_edit";
 
 // A record as every document names it: {"address": "P" | "P/J", "name": ...}.
 inline constexpr std::string_view kAddress = "address";

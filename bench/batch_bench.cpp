@@ -3,6 +3,7 @@
 // and apply of the same edits as JSON, against apply of them as CSV.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/edit_format.h"
+#include "batch/row_digest.h"
 #include "bench/support/process_run.h"
 #include "tests/support/cache_builder.h"
 
@@ -30,6 +33,39 @@ struct Files {
   std::string edits;      // the export with every object's X raised by one
   std::string jsonEdits;  // the same edits as the JSON export writes them
 };
+
+// Reads in past the ':' after the next digest key, writing what it reads to out when given;
+// false at the end. A piece between two colons is short, so memory stays small.
+bool passDigestKey(std::istream& in, std::ostream* out) {
+  const std::string key = "\"" + std::string(edit_format::kDigestColumn) + "\"";
+  for (std::string piece; std::getline(in, piece, ':');) {
+    if (out != nullptr) {
+      *out << piece << (in.eof() ? "" : ":");
+    }
+    if (piece.ends_with(key)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Each row's digest in the JSON table at path, from the row of the same place in source's.
+void copyDigests(const std::string& source, const std::string& path) {
+  const std::string copy = path + ".new";
+  {
+    std::ifstream from(source, std::ios::binary);
+    std::ifstream into(path, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    // The quote, the digest's text.
+    std::array<char, 1 + kRowDigestLength> digest{};
+    while (passDigestKey(into, &out) && passDigestKey(from, nullptr)) {
+      from.read(digest.data(), digest.size());
+      into.ignore(static_cast<std::streamsize>(digest.size()));
+      out.write(digest.data(), digest.size());
+    }
+  }
+  std::filesystem::rename(copy, path);
+}
 
 const Files& files() {
   static const Files made = [] {
@@ -59,13 +95,18 @@ const Files& files() {
       out << line.substr(0, x) << std::string_view(text, textEnd) << line.substr(end) << '\n';
     }
     out.close();
-    // The JSON export of a copy the CSV edits were applied to holds the same changes.
+    // The JSON export of a copy the CSV edits were applied to holds the same changes; with the
+    // digests of the cache's own JSON export, its rows are edits of the cache, as the CSV's are.
     f.jsonEdits = (f.folder / "edits.json").string();
     const std::string edited = (f.folder / "edited.bin").string();
+    const std::string original = (f.folder / "original.json").string();
     std::filesystem::copy_file(f.cache, edited, std::filesystem::copy_options::overwrite_existing);
     run({ZELMORA_CLI, "apply", edited, f.edits});
     run({ZELMORA_CLI, "export", edited, "--format", "json", "-o", f.jsonEdits});
+    run({ZELMORA_CLI, "export", f.cache, "--format", "json", "-o", original});
+    copyDigests(original, f.jsonEdits);
     std::filesystem::remove(edited);
+    std::filesystem::remove(original);
     return f;
   }();
   return made;

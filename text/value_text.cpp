@@ -134,6 +134,25 @@ std::string normalizeDecimal(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// The number of a value-box text of digits (not a special spelling) into value, as from_chars
+// reads it: result_out_of_range for one that rounds to infinity, or to 0 from nonzero digits;
+// invalid_argument for a text that is no such number.
+std::errc readDigits(std::string_view body, float& value) {
+  // from_chars would take "." as the separator; only "," is one here.
+  if (body.find('.') != std::string_view::npos) {
+    return std::errc::invalid_argument;
+  }
+  std::string number(body);
+  std::replace(number.begin(), number.end(), ',', '.');
+  const char* const numberEnd = number.data() + number.size();
+  const auto [end, error] = std::from_chars(number.data(), numberEnd, value);
+  return end != numberEnd ? std::errc::invalid_argument : error;
+}
+
+}  // namespace
+
 std::optional<float> parseValue(std::string_view text) {
   std::string_view body = trimBlanks(text);
   const bool negative = takeSign(body);
@@ -143,17 +162,8 @@ std::optional<float> parseValue(std::string_view text) {
   if (!isDigit(body.front()) && body.front() != ',') {
     return parseSpecial(body, negative);
   }
-  // from_chars would take "." as the separator; only "," is one here.
-  if (body.find('.') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  std::string number(body);
-  std::replace(number.begin(), number.end(), ',', '.');
   float value = 0;
-  const char* const numberEnd = number.data() + number.size();
-  const auto [end, error] = std::from_chars(number.data(), numberEnd, value);
-  // from_chars reports a result of infinity, or of 0 from nonzero digits, as out of range.
-  if (error != std::errc{} || end != numberEnd) {
+  if (readDigits(body, value) != std::errc{}) {
     return std::nullopt;
   }
   return negative ? -value : value;
@@ -161,6 +171,15 @@ std::optional<float> parseValue(std::string_view text) {
 
 std::optional<float> parseEitherDecimal(std::string_view text) {
   return parseValue(normalizeDecimal(text));
+}
+
+bool isBeyondFloatRange(std::string_view text) {
+  const std::string normalized = normalizeDecimal(text);
+  std::string_view body = trimBlanks(normalized);
+  static_cast<void>(takeSign(body));
+  float value = 0;
+  return !body.empty() && (isDigit(body.front()) || body.front() == ',') &&
+         readDigits(body, value) == std::errc::result_out_of_range;
 }
 
 namespace {

@@ -47,6 +47,10 @@ void appendShortestDecimal(std::string& out, float value);
 // is nullopt.
 [[nodiscard]] std::optional<float> parseEitherDecimal(std::string_view text);
 
+// Whether parseEitherDecimal refuses text only for the float range: a number by its rules that
+// rounds to infinity, or a nonzero one that rounds to 0.
+[[nodiscard]] bool isBeyondFloatRange(std::string_view text);
+
 // The number at the start of a search-box text: leading blanks skipped, then an optional "+"
 // or "-" and digits with at most one "." among them; reading stops at the first character that
 // cannot continue the number, so "12abc" is 12, "2,5" is 2, "1e5" is 1 and "0x10" is 0.

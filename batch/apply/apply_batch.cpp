@@ -89,6 +89,7 @@ std::int64_t ApplyBatch::run(const EditSource& edits, const ApplyOptions& option
   const SaveBatch& batch = resolver.batch();
   const auto changed = static_cast<std::int64_t>(batch.writes.size());
   if (options.dryRun) {
+    checkBatch(batch, m_opened.length);
     return changed;
   }
   if (undo) {

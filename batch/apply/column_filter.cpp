@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/address.h"
+#include "batch/apply/record_conflict.h"
 #include "batch/input_error.h"
 #include "batch/quoted_text.h"
 #include "model/format.h"
@@ -18,21 +19,18 @@ std::uint32_t slotBit(int slot) {
 
 // row with the cells columns takes into chosen, which keeps its buffers from row to row.
 void chooseCells(const RowEdit& row, const ColumnChoice& columns, RowEdit& chosen) {
+  chosen = row;
+  // A row as exported goes whole, to be skipped as unedited: the chosen cells alone would be
+  // checked against a record another writer may have changed since.
+  if (checkRowDigest(row).unedited) {
+    return;
+  }
   // Only a well-formed address has a "/" and names an object; the cells of any other row do
   // not matter, as its address is refused.
   const ValueBlockKind kind =
       row.address.find('/') != std::string::npos ? ValueBlockKind::Object : ValueBlockKind::Part;
-  chosen.whereWord = row.whereWord;
-  chosen.whereNumber = row.whereNumber;
-  chosen.address = row.address;
-  chosen.name = row.name;
-  chosen.nameSpelling = row.nameSpelling;
-  chosen.cells.clear();
-  for (const CellEdit& cell : row.cells) {
-    if (columns.takes(kind, cell.slot)) {
-      chosen.cells.push_back(cell);
-    }
-  }
+  std::erase_if(chosen.cells,
+                [&](const CellEdit& cell) { return !columns.takes(kind, cell.slot); });
 }
 
 }  // namespace

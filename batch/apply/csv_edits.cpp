@@ -257,7 +257,7 @@ class CsvInput {
   bool m_stopped = false;
 };
 
-enum class Role { Part, Object, Name, Slot };
+enum class Role { Part, Object, Name, Slot, Digest };
 
 struct Column {
   Role role = Role::Slot;
@@ -268,7 +268,8 @@ std::vector<Column> headerColumns(const std::vector<std::string_view>& header) {
   std::map<std::string, Column, std::less<>> known = {
       {std::string(edit_format::kPartColumn), {Role::Part}},
       {std::string(edit_format::kObjectColumn), {Role::Object}},
-      {std::string(edit_format::kNameColumn), {Role::Name}}};
+      {std::string(edit_format::kNameColumn), {Role::Name}},
+      {std::string(edit_format::kDigestColumn), {Role::Digest}}};
   const bool objects =
       std::find(header.begin(), header.end(), edit_format::kObjectColumn) != header.end();
   const int count = objects ? format::kObjectValueCount : format::kPartValueCount;
@@ -317,6 +318,7 @@ RowLayout rowLayout(std::vector<Column> columns, const CsvStyle& style) {
         layout.objectColumn = c;
         break;
       case Role::Name:
+      case Role::Digest:
         break;
       case Role::Slot:
         layout.empty.cells.push_back(
@@ -346,6 +348,8 @@ void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, 
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     if (layout.columns[c].role == Role::Name) {
       row.name = fields[c];
+    } else if (layout.columns[c].role == Role::Digest) {
+      row.digest = fields[c];
     } else if (layout.columns[c].role == Role::Slot) {
       row.cells[cell++].text = fields[c];
     }

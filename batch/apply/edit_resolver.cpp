@@ -4,13 +4,16 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
 #include "actions/slot_save.h"
 #include "batch/address.h"
+#include "batch/apply/cell_texts.h"
+#include "batch/apply/record_conflict.h"
+#include "batch/bits_text.h"
+#include "batch/edit_format.h"
 #include "batch/export/exported_name.h"
 #include "batch/export/table_format.h"
 #include "batch/input_error.h"
@@ -79,7 +82,8 @@ struct EditResolver::RowVerdict {
   std::uint32_t objectCount = 0;
   std::uint32_t firstCell = 0;  // the row's cells in CheckedRows::cells
   std::uint32_t cellCount = 0;
-  bool problem = false;  // the row has a problem of its own, the next text of the problems
+  bool problem = false;   // the row has a problem of its own, the next text of the problems
+  bool unedited = false;  // as export wrote it: skipped
   bool problemNamesAddress = true;
   // No cell has a problem and none names a slot twice: only the slots given before decide.
   bool plain = true;
@@ -247,37 +251,6 @@ struct EditResolver::PendingWrites {
 
 namespace {
 
-std::optional<std::uint32_t> readBits(std::string_view text) {
-  std::uint32_t bits = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bits, 16);
-  if (text.size() != 8 || error != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return bits;
-}
-
-std::optional<float> readNumber(std::string_view text) {
-  float value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-      !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<float> readText(std::string_view text, TextStyle style) {
-  switch (style) {
-    case TextStyle::Point:
-      return readValueText(text, false);
-    case TextStyle::Comma:
-      return readValueText(text, true);
-    case TextStyle::Either:
-      break;
-  }
-  return parseEitherDecimal(text);
-}
-
 // The new bits of a cell into bits: those of the one spelling that differs from the file, or
 // the file's when none does. False, with the problem, when a spelling does not read or two that
 // differ disagree. The bits come back through an out parameter, not an optional, so that the
@@ -306,7 +279,7 @@ bool newBits(const CellEdit& cell, std::uint32_t current, std::uint32_t& bits,
     }
   }
   if (cell.bits) {
-    const std::optional<std::uint32_t> given = readBits(*cell.bits);
+    const std::optional<std::uint32_t> given = readBitsText(*cell.bits);
     if (!given) {
       problem = "биты " + quotedText(*cell.bits) + " — не 8 шестнадцатеричных цифр";
       return false;
@@ -417,11 +390,24 @@ std::shared_ptr<const EditResolver::LoadedPart> EditResolver::readPart(std::int3
 
 void EditResolver::check(const RowEdit& row, CheckedRows& checked) const {
   RowVerdict& verdict = checked.startRow();
-  RowRecord record;
-  if (!findRecord(row, checked, verdict, record)) {
+  const DigestCheck digest = checkRowDigest(row);
+  if (digest.problem) {
+    checked.refuseRow(verdict, *digest.problem);
     return;
   }
-  if (const std::optional<std::string> problem = nameProblem(row, *record.entry)) {
+  verdict.unedited = digest.unedited;
+  RowRecord record;
+  if (verdict.unedited || !findRecord(row, checked, verdict, record)) {
+    return;
+  }
+  std::optional<std::string> problem =
+      digest.digest
+          ? digestConflict(row, *digest.digest, verdict.address, *record.entry, record.values)
+          : std::nullopt;
+  if (!problem) {
+    problem = nameProblem(row, *record.entry);
+  }
+  if (problem) {
     checked.refuseRow(verdict, *problem);
     return;
   }
@@ -472,8 +458,9 @@ bool EditResolver::findRecord(const RowEdit& row, CheckedRows& checked, RowVerdi
   }
   const auto j = static_cast<std::size_t>(*address.object);
   if (j >= loaded.objects.size()) {
-    checked.refuseRow(verdict, "объекта " + std::to_string(j) + " нет: объектов в части " +
-                                   std::to_string(loaded.objects.size()));
+    checked.refuseRow(verdict, "объекта " + std::to_string(j) + " нет: в части " +
+                                   std::to_string(address.part) +
+                                   " всего объектов: " + std::to_string(loaded.objects.size()));
     return false;
   }
   verdict.objectCount = static_cast<std::uint32_t>(loaded.objects.size());
@@ -498,6 +485,14 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
     verdict.slots |= bit;
     const std::uint32_t current =
         std::bit_cast<std::uint32_t>(record.values[static_cast<std::size_t>(cell.slot)]);
+    if (cell.oldBits && !isSavedSlot(record.kind(), cell.slot)) {
+      ++m_unsavedDiffSlots;
+      continue;
+    }
+    if (const std::optional<std::string> conflict = oldBitsConflict(cell, record.kind(), current)) {
+      checked.failCell(verdict, CheckedCell::Kind::Problem, i, *conflict);
+      continue;
+    }
     std::uint32_t bits = 0;
     std::string why;
     if (!newBits(cell, current, bits, why)) {
@@ -547,6 +542,17 @@ void EditResolver::notApplied(const std::string& list, std::int64_t count) {
   m_notApplied.push_back("«" + list + "»: " + std::to_string(count));
 }
 
+std::vector<std::string> EditResolver::notAppliedLines() const {
+  std::vector<std::string> lines = m_notApplied;
+  if (m_unsavedDiffSlots > 0) {
+    lines.push_back(
+        "«" + std::string(edit_format::kChanged) + "» для слота " +
+        std::to_string(format::kSeparatorSlot) +
+        " объекта (разделитель не записывается): " + std::to_string(m_unsavedDiffSlots));
+  }
+  return lines;
+}
+
 void EditResolver::row(const RowEdit& row, Ahead* ahead) {
   if (ahead != nullptr) {
     // Every Ahead the reader holds came from ahead() above.
@@ -560,6 +566,9 @@ void EditResolver::row(const RowEdit& row, Ahead* ahead) {
 
 void EditResolver::take(const RowEdit& row, CheckedRows& checked) {
   const RowVerdict& verdict = checked.nextRow();
+  if (verdict.unedited) {
+    return;
+  }
   if (verdict.problem) {
     const std::string& message = checked.nextProblem();
     if (verdict.problemNamesAddress) {

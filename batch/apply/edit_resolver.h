@@ -4,6 +4,7 @@
 // the rest may be done ahead on the reader's threads, which read the parts through files.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -76,7 +77,9 @@ class EditResolver : public EditSink {
   [[nodiscard]] std::int64_t problemCount() const { return m_problems->count(); }
   // Every problem line, in input order; they outlive the resolver.
   [[nodiscard]] std::shared_ptr<ProblemLines> problems() const { return m_problems; }
-  [[nodiscard]] const std::vector<std::string>& notAppliedLines() const { return m_notApplied; }
+  // What the edits hold that is not applied, a line each ("«added»: 3"): the lists of a diff
+  // document told to notApplied(), then its changes of slots no save writes, when it has any.
+  [[nodiscard]] std::vector<std::string> notAppliedLines() const;
 
   // What becomes of cells that only round the file's value; Refuse unless told, before the rows.
   void setRoundedCells(RoundedCells choice) { m_roundedChoice = choice; }
@@ -147,6 +150,8 @@ class EditResolver : public EditSink {
   std::vector<std::string> m_notApplied;
   RoundedCells m_roundedChoice = RoundedCells::Refuse;
   RoundedList m_rounded;
+  // The changes of a diff document to an object's separator, counted on the checking threads.
+  mutable std::atomic<std::int64_t> m_unsavedDiffSlots = 0;
 };
 
 template <typename Each>

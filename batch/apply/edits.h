@@ -29,6 +29,8 @@ struct CellEdit {
   // A number added to the slot's value as the file holds it when the row is checked, as move
   // gives it; the row has no other spelling then.
   std::optional<float> add;
+  // The bits a diff says the slot held before (its oldValue): the file must still hold them.
+  std::optional<std::string_view> oldBits;
 };
 
 // How a row spells its record's name: as export writes it (every byte kept), or as the list
@@ -43,6 +45,9 @@ struct RowEdit {
   std::optional<std::string_view> name;
   NameSpelling nameSpelling = NameSpelling::Exported;
   std::vector<CellEdit> cells;
+  // The export's digest of the record the row was read from (batch/row_digest.h), when the
+  // table has the column.
+  std::optional<std::string_view> digest;
 };
 
 class EditSink {

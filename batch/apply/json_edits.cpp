@@ -1,5 +1,5 @@
-// The JSON forms of EDITS, read in blocks as the CSV is (batch/apply/edit_blocks.h). The document's own
-// brackets, keys and commas are read in input order, and the elements of its lists cut apart by
+// The JSON forms of EDITS, read in blocks as the CSV is (batch/apply/edit_blocks.h). The document's
+// own brackets, keys and commas are read in input order, and the elements of its lists cut apart by
 // their quotes and brackets alone (batch/apply/json_scan.h); each block of whole elements is then
 // parsed by RapidJSON's SAX reader, in place, into rows checked ahead on a reading thread, and
 // the rows are taken in input order. Memory is that of a few blocks whatever the document holds.
@@ -563,6 +563,10 @@ class ExportRowForm {
       m_name = ifType(type, ValueType::String, text);
       return;
     }
+    if (key == edit_format::kDigestColumn) {
+      m_digest = ifType(type, ValueType::String, text);
+      return;
+    }
     Column* column = find(key);
     if (column == nullptr) {
       if (!m_unknown || key < *m_unknown) {
@@ -597,6 +601,7 @@ class ExportRowForm {
     }
     row.address = *m_address;
     row.name = m_name;
+    row.digest = m_digest;
     const ColumnNames& names = columnNames();
     const bool object = row.address.find('/') != std::string::npos;
     // The first key, in the order of the names, that is no value column of the row's table.
@@ -672,6 +677,7 @@ class ExportRowForm {
   bool m_object = false;
   std::optional<std::string_view> m_address;
   std::optional<std::string_view> m_name;
+  std::optional<std::string_view> m_digest;
   std::array<Column, format::kObjectValueCount> m_objectColumns{};
   std::array<Column, format::kPartValueCount> m_partColumns{};
   std::optional<std::string_view> m_unknown;  // the first, by name, of the keys of no column
@@ -694,6 +700,9 @@ class DiffChangeForm {
       m_newValue = type == ValueType::Object;
       m_bits.reset();
       m_inner = Inner::NewValue;
+    } else if (key == edit_format::kOldValue) {
+      m_oldBits.reset();
+      m_inner = type == ValueType::Object ? Inner::OldValue : Inner::None;
     } else if (key == edit_format::kSlot) {
       m_slot = ifType(type, ValueType::Number, text);
     }
@@ -705,6 +714,8 @@ class DiffChangeForm {
       m_name = ifType(type, ValueType::String, text);
     } else if (m_inner == Inner::NewValue && key == edit_format::kBits) {
       m_bits = ifType(type, ValueType::String, text);
+    } else if (m_inner == Inner::OldValue && key == edit_format::kBits) {
+      m_oldBits = ifType(type, ValueType::String, text);
     }
   }
 
@@ -722,12 +733,12 @@ class DiffChangeForm {
     if (!slot || !m_newValue || !m_bits) {
       return "нет \"slot\" или \"newValue\" с \"bits\"";
     }
-    row.cells.push_back({.slot = *slot, .bits = m_bits});
+    row.cells.push_back({.slot = *slot, .bits = m_bits, .oldBits = m_oldBits});
     return std::nullopt;
   }
 
  private:
-  enum class Inner : std::uint8_t { None, Old, NewValue };
+  enum class Inner : std::uint8_t { None, Old, NewValue, OldValue };
 
   bool m_object = false;
   bool m_old = false;
@@ -737,6 +748,7 @@ class DiffChangeForm {
   std::optional<std::string_view> m_name;
   std::optional<std::string_view> m_slot;
   std::optional<std::string_view> m_bits;
+  std::optional<std::string_view> m_oldBits;
 };
 
 // A value that holds no edit: only parsed, and its depth held to the forms'.
@@ -893,6 +905,7 @@ bool readElement(const Piece& piece, std::int64_t offset, RowEdit& row, ParsedBl
     return false;
   }
   row.name.reset();
+  row.digest.reset();
   row.nameSpelling = NameSpelling::Exported;
   row.cells.clear();
   if (std::optional<std::string> problem = form.finish(row)) {

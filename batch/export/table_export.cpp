@@ -17,6 +17,8 @@
 #include "batch/json_values.h"
 #include "batch/json_writer.h"
 #include "batch/ordered_prefetch.h"
+#include "batch/row_digest.h"
+#include "model/record_entry.h"
 
 namespace zelmora {
 namespace {
@@ -25,12 +27,21 @@ namespace {
 constexpr unsigned kMostFormattingThreads = 8;
 constexpr std::size_t kPartsAheadPerThread = 2;
 
-// One row of the table: its address, its name bytes and its values.
+// One row of the table: its address, its record (its name bytes and where its values lie) and
+// its values.
 struct Row {
   std::int32_t part = 0;
   std::int32_t object = -1;  // -1 in the parts table
-  std::string_view name;
+  const RecordEntry& record;
   std::span<const float> values;
+
+  [[nodiscard]] Address address() const {
+    return {.part = part, .object = object >= 0 ? std::optional(object) : std::nullopt};
+  }
+  // The name as the table writes it, and the row's digest of it.
+  [[nodiscard]] RowDigest digest(std::string_view exported) const {
+    return rowDigest(address(), record.valueOffset, exported, values);
+  }
 };
 
 // Writes the rows in one of the two formats.
@@ -74,11 +85,14 @@ class CsvWriter : public TableWriter {
       out += std::to_string(row.object);
       out += style.separator;
     }
-    appendCsvField(out, exportedName(row.name), style.separator);
+    const std::string name = exportedName(row.record.name);
+    appendCsvField(out, name, style.separator);
     for (const float value : row.values) {
       out += style.separator;
       appendValueText(out, value, style.decimalComma);
     }
+    out += style.separator;
+    appendRowDigest(out, row.digest(name));
     out += "\r\n";
   }
 
@@ -134,18 +148,19 @@ class JsonTableWriter : public TableWriter {
   }
 
   void row(const Row& row) override {
-    const Address address{.part = row.part,
-                          .object = row.object >= 0 ? std::optional(row.object) : std::nullopt};
+    const std::string name = exportedName(row.record.name);
     m_json.beginObject()
         .key(edit_format::kAddress)
-        .string(addressText(address))
+        .string(addressText(row.address()))
         .key(edit_format::kName)
-        .string(exportedName(row.name));
+        .string(name);
     for (std::size_t slot = 0; slot < row.values.size(); ++slot) {
       m_json.key(m_columns[m_firstValue + slot]);
       writeValue(m_json, row.values[slot]);
     }
-    m_json.endObject();
+    m_digest.clear();
+    appendRowDigest(m_digest, row.digest(name));
+    m_json.key(edit_format::kDigestColumn).string(m_digest).endObject();
   }
 
   void failedPart(std::int32_t k, const CacheError& error) override {
@@ -169,6 +184,7 @@ class JsonTableWriter : public TableWriter {
   std::size_t m_firstValue;
   ExportListener& m_listener;
   std::vector<std::pair<std::int32_t, CacheError>> m_failed;
+  std::string m_digest;
 };
 
 // Whether the row of this name is in the table.
@@ -211,7 +227,7 @@ void exportObjects(const std::string& path, const OpenedFile& opened, FileSystem
         if (!isExported(only, part.objects[j].name)) {
           continue;
         }
-        writer.row({k, static_cast<std::int32_t>(j), part.objects[j].name, part.objectValues[j]});
+        writer.row({k, static_cast<std::int32_t>(j), part.objects[j], part.objectValues[j]});
       }
     } catch (const CacheError& error) {
       writer.failedPart(k, error);
@@ -237,8 +253,7 @@ void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSys
               continue;
             }
             CsvWriter::appendRow(
-                rows.text,
-                {k, static_cast<std::int32_t>(j), part.objects[j].name, part.objectValues[j]},
+                rows.text, {k, static_cast<std::int32_t>(j), part.objects[j], part.objectValues[j]},
                 style);
           }
         } catch (const CacheError& error) {
@@ -260,16 +275,16 @@ void exportObjectsCsv(const std::string& path, const OpenedFile& opened, FileSys
 void exportParts(const std::string& path, const OpenedFile& opened, FileSystem& files,
                  PartRange parts, const std::optional<NamePattern>& only, TableWriter& writer) {
   for (std::int32_t k = parts.first; k < parts.end(); ++k) {
-    const std::string& name = opened.table.entry(k).name;
-    if (!isExported(only, name)) {
+    const PartEntry& entry = opened.table.entry(k);
+    if (!isExported(only, entry.name)) {
       continue;
     }
     try {
-      writer.row({k, -1, name, selectPart(path, opened.table, k, files).values});
+      writer.row({k, -1, entry, selectPart(path, opened.table, k, files).values});
     } catch (const SelectionFailed& error) {
       // A part whose objects do not list still has its values.
       if (error.partValues()) {
-        writer.row({k, -1, name, *error.partValues()});
+        writer.row({k, -1, entry, *error.partValues()});
       } else {
         writer.failedPart(k, error);
       }

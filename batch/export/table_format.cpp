@@ -18,6 +18,7 @@ std::vector<std::string> tableColumns(ValueBlockKind kind) {
   for (int slot = 0; slot < slotCount(kind); ++slot) {
     columns.push_back(slotName(kind, slot));
   }
+  columns.emplace_back(edit_format::kDigestColumn);
   return columns;
 }
 

@@ -19,7 +19,8 @@ struct CsvStyle {
 inline constexpr CsvStyle kPointStyle{',', false};
 inline constexpr CsvStyle kRussianStyle{';', true};
 
-// part, object, name, then the object slot names; or part, name, then the part slot names.
+// part, object, name, then the object slot names; or part, name, then the part slot names;
+// then the digest column.
 [[nodiscard]] std::vector<std::string> tableColumns(ValueBlockKind kind);
 // The number of columns before the value columns: 3 for objects, 2 for parts.
 [[nodiscard]] int leadingColumns(ValueBlockKind kind);

@@ -1,6 +1,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,13 @@ void checkSlot(ValueBlockKind kind, int slot) {
   }
 }
 
+// Why a number is no float32 value: its magnitude.
+std::string floatRangeText() {
+  return "число вне диапазона float32 (по модулю до " +
+         formatValue(std::numeric_limits<float>::max()) + ", отличное от 0 — от " +
+         formatValue(std::numeric_limits<float>::denorm_min()) + ")";
+}
+
 // The number ТЕКСТ or --add gives, whichever of the two is there.
 float givenNumber(const Arguments& arguments) {
   if (arguments.text && arguments.add) {
@@ -48,8 +56,9 @@ float givenNumber(const Arguments& arguments) {
   const std::string& text = arguments.text ? *arguments.text : *arguments.add;
   const std::optional<float> value = parseEitherDecimal(text);
   if (!value) {
-    throw ArgumentError((arguments.add ? "--add: «" : "«") + text +
-                        "» не является значением: ожидается число вида 12,5");
+    throw ArgumentError(
+        (arguments.add ? "--add: «" : "«") + text + "» не является значением: " +
+        (isBeyondFloatRange(text) ? floatRangeText() : "ожидается число вида 12,5"));
   }
   return *value;
 }

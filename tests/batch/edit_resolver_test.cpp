@@ -80,7 +80,7 @@ const std::vector<RowCase> kRowCases = {
      {}},
     {"unknown object",
      {row(1, "0/7", std::nullopt, {text(0, "1")})},
-     {"строка 1: 0/7: объекта 7 нет: объектов в части 2"},
+     {"строка 1: 0/7: объекта 7 нет: в части 0 всего объектов: 2"},
      {}},
     {"changed name",
      {row(1, "0/1", "object 9", {text(0, "1")})},

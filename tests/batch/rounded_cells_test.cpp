@@ -13,6 +13,7 @@
 #include "batch/input_error.h"
 #include "tests/batch/memory_undo.h"
 #include "tests/support/case_name.h"
+#include "tests/support/exported_table.h"
 #include "tests/support/rounded_table.h"
 #include "tests/support/temp_file.h"
 
@@ -120,9 +121,11 @@ TEST_P(SavedWithSixDigits, KeepsTheFilesValuesOrWritesTheRoundedOnes) {
   EXPECT_EQ(changes.changes, std::vector<std::string>{"0/0 0"});
   EXPECT_EQ(readWholeFile(f.path), f.withEdit());
 
-  EXPECT_EQ(f.apply(table.text, {.rounded = RoundedCells::Write}, changes), table.changedCells);
-  // Applied again, the table holds the file's values: the rounded ones are written.
-  EXPECT_EQ(f.apply(table.text, {}, changes), 0);
+  // On the file as exported again: the rows' records changed with the edit kept above.
+  f.folder.write("cache.bin", f.bytes);
+  EXPECT_EQ(f.apply(table.text, {.rounded = RoundedCells::Write}, changes), table.changedCells + 1);
+  // Checked by name only, the table now holds the file's values: the rounded ones are written.
+  EXPECT_EQ(f.apply(withoutDigests(table.text), {}, changes), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, SavedWithSixDigits,

@@ -15,6 +15,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/cache_error_kind.h"
 #include "tests/support/case_name.h"
+#include "tests/support/exported_table.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -51,16 +52,27 @@ TEST(TableExport, WritesCsvInBothStylesAndJson) {
   const TempDir folder;
   const std::string path = smallFile(folder);
   FailedParts listener;
-  EXPECT_EQ(exported(path, {}, listener),
+  const std::string objects = exported(path, {}, listener);
+  EXPECT_EQ(withoutDigests(objects),
             "part,object,name,x,y,z,rot0,rot1,rot2,rot3,size0,size1,size2,separator,size2_0,"
             "size2_1,size2_2\r\n"
             "0,0,\"a,\"\"b\"\"\",1.5,0,-0,0,0,0,0,0,0,0,0,0,0,0\r\n");
-  EXPECT_EQ(exported(path, {.table = ValueBlockKind::Part, .style = kRussianStyle}, listener),
+  EXPECT_EQ(withoutDigests(
+                exported(path, {.table = ValueBlockKind::Part, .style = kRussianStyle}, listener)),
             "part;name;v1;v2;v3;v4;v5;v6;v7;v8;v9;v10;v11;v12;v13;v14;v15;v16;v17;v18;v19\r\n"
             "0;Дом;0,1;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0\r\n");
+  // The digest is the last column, the same record's the same in every style and format.
+  const std::string header = objects.substr(0, objects.find("\r\n"));
+  EXPECT_TRUE(header.ends_with(",digest_do_not_edit")) << header;
+  const std::string digest = objects.substr(objects.size() - 2 - 25, 25);
+  EXPECT_TRUE(digest.starts_with("r")) << objects;
+  const std::string russian = exported(path, {.style = kRussianStyle}, listener);
+  EXPECT_TRUE(russian.ends_with(";" + digest + "\r\n")) << russian;
 
   const nlohmann::json document =
       nlohmann::json::parse(exported(path, {.format = ExportFormat::Json}, listener));
+  EXPECT_EQ(document["rows"][0]["digest_do_not_edit"], digest);
+  EXPECT_EQ(document["columns"].back(), "digest_do_not_edit");
   EXPECT_EQ(document["table"], "objects");
   ASSERT_EQ(document["rows"].size(), 1u);
   EXPECT_EQ(document["rows"][0]["address"], "0/0");
@@ -155,8 +167,9 @@ std::string carefulFile(ValueBlockKind changed = ValueBlockKind::Object, bool ch
   return builder.bytes();
 }
 
-// Its own table applied to a file changes nothing; the table of the changed file applied to
-// it makes it that file.
+// Its own table applied to a file changes nothing. The table of the changed file is skipped
+// row by row, as every row is as exported; without its digests, as a table made by hand, it
+// makes the file that file.
 TEST_P(TableRoundTrip, AppliedBackTheTableWritesWhatDiffersOnly) {
   const TableExport& what = GetParam().table;
   const TempDir folder;
@@ -166,14 +179,17 @@ TEST_P(TableRoundTrip, AppliedBackTheTableWritesWhatDiffersOnly) {
   const std::string changedPath = folder.write("changed.bin", changed);
   FailedParts listener;
   std::istringstream own(exported(path, what, listener));
-  std::istringstream other(exported(changedPath, what, listener));
+  const std::string otherTable = exported(changedPath, what, listener);
+  std::istringstream other(otherTable);
+  std::istringstream otherByHand(withoutDigests(otherTable));
   ASSERT_TRUE(listener.failed.empty());
 
   NoChanges noChanges;
   EXPECT_EQ(ApplyBatch(path, FileSystem::system()).run(own, {}, noChanges), 0);
+  EXPECT_EQ(ApplyBatch(path, FileSystem::system()).run(other, {}, noChanges), 0);
   EXPECT_EQ(readWholeFile(path), bytes);
   Counted counted;
-  EXPECT_EQ(ApplyBatch(path, FileSystem::system()).run(other, {}, counted), 1);
+  EXPECT_EQ(ApplyBatch(path, FileSystem::system()).run(otherByHand, {}, counted), 1);
   EXPECT_EQ(counted.changes, 1);
   EXPECT_EQ(readWholeFile(path), changed);
 }

@@ -20,6 +20,7 @@
 #include "tests/support/cache_builder.h"
 #include "tests/support/cache_on_disk.h"
 #include "tests/support/case_name.h"
+#include "tests/support/exported_table.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -77,29 +78,6 @@ struct Files : CacheOnDisk {
     return result.out;
   }
 };
-
-// The export's line of object j of part k (1 + 2k + j, header first) with one cell replaced.
-std::string editedExport(const std::string& exported, int line, int cell, const std::string& text,
-                         char separator = ',') {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = exported.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(exported.substr(start, end - start));
-  }
-  std::string& target = lines.at(static_cast<std::size_t>(line));
-  std::size_t from = 0;
-  for (int c = 0; c < cell; ++c) {
-    from = target.find(separator, from) + 1;
-  }
-  const std::size_t to = std::min(target.find(separator, from), target.size());
-  target.replace(from, to - from, text);
-  std::string joined;
-  for (const std::string& l : lines) {
-    joined += l + "\r\n";
-  }
-  return joined;
-}
 
 TEST(Apply, TheUnchangedExportWritesNothingInEveryForm) {
   const Files f;
@@ -184,7 +162,7 @@ struct Refusal {
 
 const std::vector<Refusal> kRefusals = {
     {"unknown object",
-     [](const std::string& e) { return e + "0,7,object 7,1,1,1,1,1,1,1,1,1,1,1,1,1,1\r\n"; },
+     [](const std::string& e) { return e + "0,7,object 7,1,1,1,1,1,1,1,1,1,1,1,1,1,1,\r\n"; },
      "объекта 7 нет"},
     {"unknown part", [](const std::string& e) { return editedExport(e, 1, 0, "5"); },
      "части 5 нет"},
@@ -304,7 +282,7 @@ TEST(Apply, AnExportOfManyBlocksIsReadRowByRow) {
 
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "Записано значений: 6000\n");
-  EXPECT_EQ(runCli({"export", f.path}).out, edits);
+  EXPECT_EQ(withoutDigests(runCli({"export", f.path}).out), edits);
 }
 
 // A quoted name holding a line break and a doubled quote, in row 0/1 and in every row of the
@@ -458,7 +436,7 @@ TEST(Apply, ADiffDocumentWritesItsChangedSlotsAndNamesWhatItLeaves) {
     "changed": [{"old": {"address": "1/1", "name": "object 1"},
                  "new": {"address": "1/1", "name": "object 1"},
                  "slot": 5, "meaning": "rot2",
-                 "oldValue": {"bits": "00000000", "text": "0", "value": 0},
+                 "oldValue": {"bits": "447a5400", "text": "1001,3125", "value": 1001.3125},
                  "newValue": {"bits": "3f000000", "text": "0,5", "value": 0.5},
                  "difference": 0.5}],
     "added": [{"new": {"address": "1/2", "name": "x"}}],

@@ -9,6 +9,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
+#include "tests/support/exported_table.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -47,7 +48,7 @@ TEST(Export, ObjectsCsvHasTheColumnsAndTheShortestTextsWithThePoint) {
   const std::string path = folder.write("cache.bin", careful().bytes());
   const CliResult result = runCli({"export", path});
   ASSERT_EQ(result.status, 0) << result.err;
-  const std::vector<std::string> rows = lines(result.out);
+  const std::vector<std::string> rows = lines(withoutDigests(result.out));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0],
             "part,object,name,x,y,z,rot0,rot1,rot2,rot3,size0,size1,size2,separator,size2_0,"
@@ -61,7 +62,7 @@ TEST(Export, RussianStyleWritesSemicolonsAndTheDecimalComma) {
   const std::string path = folder.write("cache.bin", careful().bytes());
   const CliResult result = runCli({"export", "--ru", path});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(lines(result.out)[1],
+  EXPECT_EQ(lines(withoutDigests(result.out))[1],
             "0;0;\"a,\"\"b\"\"\\x5c\";1,5;-0;1e+10;NaN;-Inf;1e-45;0;0;0;0;7;0;0;0\r");
   const CliResult parts = runCli({"export", path, "--table", "parts", "--ru"});
   ASSERT_EQ(parts.status, 0) << parts.err;

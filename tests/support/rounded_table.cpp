@@ -6,18 +6,18 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
+#include <optional>
 
 namespace zelmora::test {
 namespace {
 
-// The bits of a value cell of either decimal style.
-std::uint32_t cellBits(std::string text) {
+// The bits of a cell that holds a number of either decimal style; none for a text.
+std::optional<std::uint32_t> cellBits(std::string text) {
   std::replace(text.begin(), text.end(), ',', '.');
   float value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size()) {
-    throw std::invalid_argument("not a value cell: " + text);
+    return std::nullopt;
   }
   return std::bit_cast<std::uint32_t>(value);
 }
@@ -67,9 +67,11 @@ SavedTable savedWithDigits(const std::string& table, int leadingColumns, char se
     for (std::size_t from = 0;; ++column) {
       const std::size_t to = std::min(line.find(separator, from), line.size());
       std::string cell = line.substr(from, to - from);
-      if (column >= leadingColumns) {
+      // A spreadsheet rounds numbers and keeps texts, such as the digest, as they are.
+      if (const std::optional<std::uint32_t> bits = cellBits(cell);
+          column >= leadingColumns && bits) {
         std::string written = rewritten(cell, decimalComma, digits);
-        saved.changedCells += cellBits(written) != cellBits(cell) ? 1 : 0;
+        saved.changedCells += cellBits(written) != bits ? 1 : 0;
         cell = std::move(written);
       }
       saved.text += (column > 0 ? std::string(1, separator) : "") + cell;
