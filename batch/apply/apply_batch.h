@@ -14,6 +14,7 @@
 
 #include "actions/open_file.h"
 #include "batch/apply/edit_resolver.h"
+#include "batch/apply/text_encoding.h"
 #include "model/file_system.h"
 
 namespace zelmora {
@@ -47,6 +48,8 @@ struct ApplyOptions {
   // Where the list of edits that writes every changed slot's old bits back goes; none when
   // null. Written as the rows are checked, finished before the save.
   UndoOutput* undo = nullptr;
+  // The encoding of an EDITS input without a byte order mark; rows a command builds have none.
+  TextEncoding encoding = TextEncoding::Utf8;
 };
 
 // A batch with problems in its rows: nothing was written and the undo list was discarded. The

@@ -1,7 +1,10 @@
-// The export's CSV read back in blocks of whole records: each block is split into cells, its
+// The export's CSV read back in blocks of whole records, in any style a spreadsheet saves it:
+// the separator after the header's first column, quoted cells or not, a decimal point or comma
+// in each value cell, blank rows skipped. Each block is checked for UTF-8, split into cells, its
 // values read and its rows checked by the sink on a worker thread, a few blocks ahead of the
 // rows the sink takes in input order, so a table of millions of rows is read in the memory of a
-// few blocks.
+// few blocks. Messages name a row by its record's number in the input, as a spreadsheet numbers
+// its rows: the header, blank rows and those before the header counted.
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -15,11 +18,13 @@
 
 #include "batch/apply/edit_blocks.h"
 #include "batch/apply/edit_readers.h"
+#include "batch/apply/number_spelling.h"
+#include "batch/apply/text_encoding.h"
 #include "batch/edit_format.h"
-#include "batch/export/table_format.h"
 #include "batch/input_error.h"
 #include "batch/quoted_text.h"
 #include "model/format.h"
+#include "model/value_blocks.h"
 #include "text/slot_names.h"
 
 namespace zelmora {
@@ -102,9 +107,10 @@ RecordEnd parseRecord(std::string_view bytes, std::size_t& at, bool atEnd, char 
   }
 }
 
-// What ends the reading of the input, at the record that follows `recordsBefore` whole ones.
+// What ends the reading of the input, at the record that follows `recordsBefore` whole ones of
+// its block.
 struct ReadFailure {
-  enum class Kind { TooLong, QuoteOpen, AfterQuote } kind = Kind::TooLong;
+  enum class Kind { TooLong, QuoteOpen, AfterQuote, NotUtf8 } kind = Kind::TooLong;
   std::int64_t recordsBefore = 0;
 };
 
@@ -115,6 +121,11 @@ std::string failureMessage(ReadFailure::Kind kind, std::int64_t line) {
       return where + " длиннее " + std::to_string(kLongestRecord) + " байт";
     case ReadFailure::Kind::QuoteOpen:
       return where + ": кавычка не закрыта до конца ввода";
+    case ReadFailure::Kind::NotUtf8:
+      // The usual other encoding of a Russian spreadsheet's tables.
+      return where +
+             " не в UTF-8: таблица сохранена в другой кодировке; таблицу в cp1251 "
+             "(Windows-1251) читает --encoding cp1251";
     case ReadFailure::Kind::AfterQuote:
       break;
   }
@@ -146,9 +157,9 @@ class CsvInput {
     return m_input.bytes().substr(0, count);
   }
 
-  // The header: its fields, valid while the input is read. Throws InputError as a block tells
-  // it.
-  void header(std::vector<std::string_view>& fields, char separator) {
+  // The header, on line `line` of the input: its fields, valid while the input is read. Throws
+  // InputError as a block tells it.
+  void header(std::vector<std::string_view>& fields, char separator, std::int64_t line) {
     while (true) {
       std::size_t at = 0;
       m_unquoted.clear();
@@ -159,17 +170,20 @@ class CsvInput {
         return;
       }
       if (end == RecordEnd::Malformed) {
-        throw InputError(failureMessage(ReadFailure::Kind::AfterQuote, 1));
+        throw InputError(failureMessage(ReadFailure::Kind::AfterQuote, line));
       }
       if (m_input.bytes().size() > kLongestRecord) {
-        throw InputError(failureMessage(ReadFailure::Kind::TooLong, 1));
+        throw InputError(failureMessage(ReadFailure::Kind::TooLong, line));
       }
       if (m_input.exhausted()) {
-        throw InputError(failureMessage(ReadFailure::Kind::QuoteOpen, 1));
+        throw InputError(failureMessage(ReadFailure::Kind::QuoteOpen, line));
       }
       m_input.fill(kBlockBytes);
     }
   }
+
+  // The header's bytes, once read.
+  [[nodiscard]] std::string_view headerBytes() const { return {m_header.data(), m_header.size()}; }
 
   // The next block of whole records, about kBlockBytes long; nullopt once the input is read or
   // a block told a failure.
@@ -306,7 +320,7 @@ struct RowLayout {
   RowEdit empty;
 };
 
-RowLayout rowLayout(std::vector<Column> columns, const CsvStyle& style) {
+RowLayout rowLayout(std::vector<Column> columns) {
   RowLayout layout{.columns = std::move(columns)};
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     switch (layout.columns[c].role) {
@@ -319,9 +333,7 @@ RowLayout rowLayout(std::vector<Column> columns, const CsvStyle& style) {
       case Role::Name:
         break;
       case Role::Slot:
-        layout.empty.cells.push_back(
-            {.slot = layout.columns[c].slot,
-             .textStyle = style.decimalComma ? TextStyle::Comma : TextStyle::Point});
+        layout.empty.cells.push_back({.slot = layout.columns[c].slot});
         break;
     }
   }
@@ -338,18 +350,41 @@ void putAddress(const RowLayout& layout, std::span<const std::string_view> field
   }
 }
 
-// The row of a record's fields; its cells' texts are read in the layout's style when the row is
-// checked.
-void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, RowEdit& row) {
+// The row of a record's fields; its cells' texts are read in the spelling each has when the row
+// is checked. The index of the first cell whose digits are grouped, which the row cannot take,
+// when one is.
+std::optional<std::size_t> fillRow(const RowLayout& layout,
+                                   std::span<const std::string_view> fields, RowEdit& row) {
   putAddress(layout, fields, row.address);
+  std::optional<std::size_t> grouped;
   std::size_t cell = 0;
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     if (layout.columns[c].role == Role::Name) {
       row.name = fields[c];
     } else if (layout.columns[c].role == Role::Slot) {
-      row.cells[cell++].text = fields[c];
+      CellEdit& edit = row.cells[cell++];
+      edit.text = fields[c];
+      const NumberSpelling spelling = numberSpelling(fields[c]);
+      if (spelling == NumberSpelling::Grouped && !grouped) {
+        grouped = cell - 1;
+      }
+      edit.textStyle = textStyleOf(spelling);
     }
   }
+  return grouped;
+}
+
+// Why a row cannot take its cell whose digits are grouped.
+std::string groupedCellProblem(const RowLayout& layout, const RowEdit& row, std::size_t cell) {
+  const ValueBlockKind kind = layout.objectColumn ? ValueBlockKind::Object : ValueBlockKind::Part;
+  return row.address + ": " + slotText(kind, row.cells[cell].slot) + ": " +
+         groupedNumberProblem(*row.cells[cell].text);
+}
+
+// A record of empty fields only, as a spreadsheet saves a blank row: no row.
+bool isBlank(std::span<const std::string_view> fields) {
+  return std::all_of(fields.begin(), fields.end(),
+                     [](std::string_view field) { return field.empty(); });
 }
 
 // A block split into records, each row of them checked ahead by the sink, for the rows to be
@@ -360,19 +395,22 @@ struct ParsedBlock {
     std::int64_t index = 0;  // among the block's records
     std::size_t fieldCount = 0;
     std::size_t firstField = 0;  // in fields, for a record with a field per column
+    // In problems, for a record with a field per column that is no row.
+    std::optional<std::size_t> problem;
   };
 
   std::vector<char> bytes;
   Unquoted unquoted;
-  // The records that are no blank line, in order; those with a field per column put their
-  // fields in `fields`, and are rows.
+  // The records that are no blank row, in order; those with a field per column put their
+  // fields in `fields`, and are rows unless they have a problem.
   std::vector<Record> records;
   std::vector<std::string_view> fields;
+  std::vector<std::string> problems;
   // The checks of the first checkedRows of its rowCount rows.
   std::unique_ptr<EditSink::Ahead> ahead;
   std::size_t rowCount = 0;
   std::size_t checkedRows = 0;
-  std::int64_t recordCount = 0;  // blank lines included
+  std::int64_t recordCount = 0;  // blank rows included
   std::optional<ReadFailure> failure;
   bool end = false;  // the input was read before this block
 };
@@ -390,64 +428,90 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayo
   parsed.failure = block->failure;
   parsed.ahead = sink.ahead();
   const std::string_view bytes(parsed.bytes.data(), parsed.bytes.size());
+  // The block's records stop before the one that holds the first byte that is no UTF-8.
+  const std::size_t utf8End = firstNonUtf8(bytes).value_or(SIZE_MAX);
   const std::size_t columnCount = layout.columns.size();
   std::vector<std::string_view> fields;
   RowEdit row = layout.empty;
   for (std::size_t at = 0; at < bytes.size(); ++parsed.recordCount) {
     const RecordEnd end = parseRecord(bytes, at, true, separator, fields, parsed.unquoted);
-    if (end != RecordEnd::Complete) {
-      parsed.failure =
-          ReadFailure{.kind = end == RecordEnd::Malformed ? ReadFailure::Kind::AfterQuote
-                                                          : ReadFailure::Kind::QuoteOpen,
-                      .recordsBefore = parsed.recordCount};
+    if (end != RecordEnd::Complete || at > utf8End) {
+      const ReadFailure::Kind kind = at > utf8End                  ? ReadFailure::Kind::NotUtf8
+                                     : end == RecordEnd::Malformed ? ReadFailure::Kind::AfterQuote
+                                                                   : ReadFailure::Kind::QuoteOpen;
+      parsed.failure = ReadFailure{.kind = kind, .recordsBefore = parsed.recordCount};
       break;
     }
-    // A blank line is no row; a spreadsheet may leave one at the end.
-    if (fields.size() != columnCount && fields.size() == 1 && fields[0].empty()) {
+    // A spreadsheet saves a blank row as a blank line or as separators only.
+    if (isBlank(fields)) {
       continue;
     }
-    parsed.records.push_back({parsed.recordCount, fields.size(), parsed.fields.size()});
+    ParsedBlock::Record& record = parsed.records.emplace_back(
+        ParsedBlock::Record{parsed.recordCount, fields.size(), parsed.fields.size()});
     if (fields.size() != columnCount) {
       continue;
     }
     parsed.fields.insert(parsed.fields.end(), fields.begin(), fields.end());
-    if (parsed.checkedRows == parsed.rowCount) {
-      fillRow(layout, fields, row);
-      if (parsed.ahead->check(row)) {
-        ++parsed.checkedRows;
-      }
+    if (const std::optional<std::size_t> grouped = fillRow(layout, fields, row)) {
+      record.problem = parsed.problems.size();
+      parsed.problems.push_back(groupedCellProblem(layout, row, *grouped));
+      continue;
+    }
+    if (parsed.checkedRows == parsed.rowCount && parsed.ahead->check(row)) {
+      ++parsed.checkedRows;
     }
     ++parsed.rowCount;
   }
   return parsed;
 }
 
+// The separator that follows the header's first column, quoted or not; throws InputError for
+// a start of no table.
+char headerSeparator(std::string_view start) {
+  std::string_view rest = start;
+  const bool quoted = rest.starts_with('"');
+  rest.remove_prefix(quoted ? 1 : 0);
+  const bool named = rest.starts_with(edit_format::kPartColumn) &&
+                     (!quoted || rest.substr(edit_format::kPartColumn.size()).starts_with('"'));
+  rest.remove_prefix(named ? edit_format::kPartColumn.size() + (quoted ? 1 : 0) : rest.size());
+  if (!rest.empty() && (rest.front() == ',' || rest.front() == ';' || rest.front() == '\t')) {
+    return rest.front();
+  }
+  // Every other byte of UTF-16's ASCII is zero.
+  const std::size_t zero = start.find('\0');
+  if (zero != std::string_view::npos) {
+    throw InputError(std::string("правки похожи на UTF-16 без метки порядка байт: их читает "
+                                 "--encoding ") +
+                     (zero % 2 == 0 ? "utf-16be" : "utf-16"));
+  }
+  throw InputError(kNoKnownForm);
+}
+
 }  // namespace
 
-void readCsvEdits(std::istream& in, EditSink& sink) {
+void readCsvEdits(std::istream& in, EditSink& sink, std::int64_t headerRecord) {
   CsvInput input(in);
-  constexpr std::size_t kLead = edit_format::kPartColumn.size() + 1;
-  const std::string_view start = input.peek(kLead);
-  if (start.size() < kLead || !start.starts_with(edit_format::kPartColumn) ||
-      (start.back() != ',' && start.back() != ';')) {
-    throw InputError(kNoKnownForm);
-  }
-  const CsvStyle style = start.back() == ';' ? kRussianStyle : kPointStyle;
+  // "part" and the separator, or the same in quotes.
+  constexpr std::size_t kLead = edit_format::kPartColumn.size() + 3;
+  const char separator = headerSeparator(input.peek(kLead));
   std::vector<std::string_view> fields;
-  input.header(fields, style.separator);
+  input.header(fields, separator, headerRecord);
+  if (firstNonUtf8(input.headerBytes())) {
+    throw InputError(failureMessage(ReadFailure::Kind::NotUtf8, headerRecord));
+  }
 
-  const RowLayout layout = rowLayout(headerColumns(fields), style);
+  const RowLayout layout = rowLayout(headerColumns(fields));
   // The rows as they are taken: their checks were made with the block.
   RowEdit row = layout.empty;
   // Threads would cost more than they bring to a single block.
   InOrderBlocks<Block, ParsedBlock> blocks(
       input.endsInFirstBlock() ? kNoReadingThreads : kReadingThreads,
-      [&] { return input.nextBlock(style.separator); },
+      [&] { return input.nextBlock(separator); },
       [&](std::optional<Block> block) {
-        return parseBlock(std::move(block), style.separator, layout, sink);
+        return parseBlock(std::move(block), separator, layout, sink);
       });
 
-  std::int64_t recordsBefore = 1;  // the header
+  std::int64_t recordsBefore = headerRecord;  // the header and the blank lines before it
   const std::size_t columnCount = layout.columns.size();
   for (ParsedBlock block = blocks.take(); !block.end; block = blocks.take()) {
     std::size_t rows = 0;
@@ -459,6 +523,10 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
                          std::to_string(columnCount));
         continue;
       }
+      if (record.problem) {
+        sink.problem("строка", row.whereNumber, block.problems[*record.problem]);
+        continue;
+      }
       const auto cells = std::span(block.fields).subspan(record.firstField, columnCount);
       if (rows++ < block.checkedRows) {
         putAddress(layout, cells, row.address);
@@ -466,7 +534,7 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
       } else {
         RowEdit whole = layout.empty;
         whole.whereNumber = row.whereNumber;
-        fillRow(layout, cells, whole);
+        static_cast<void>(fillRow(layout, cells, whole));
         sink.row(whole, nullptr);
       }
     }
