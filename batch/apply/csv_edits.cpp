@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/apply/edit_blocks.h"
@@ -316,8 +317,11 @@ struct RowLayout {
   std::vector<Column> columns;
   std::size_t partColumn = 0;
   std::optional<std::size_t> objectColumn;
-  // A row with a cell for each value column, in column order, and no texts yet.
+  // A row with a cell for each value column, in column order, read with the decimal point, and
+  // no texts yet.
   RowEdit empty;
+  // The first and the last value column, when no other column lies between them.
+  std::optional<std::pair<std::size_t, std::size_t>> valueColumns;
 };
 
 RowLayout rowLayout(std::vector<Column> columns) {
@@ -333,9 +337,16 @@ RowLayout rowLayout(std::vector<Column> columns) {
       case Role::Name:
         break;
       case Role::Slot:
-        layout.empty.cells.push_back({.slot = layout.columns[c].slot});
+        layout.empty.cells.push_back(
+            {.slot = layout.columns[c].slot, .textStyle = TextStyle::Point});
         break;
     }
+  }
+  const auto isSlot = [](const Column& column) { return column.role == Role::Slot; };
+  const auto first = std::find_if(layout.columns.begin(), layout.columns.end(), isSlot);
+  const auto last = std::find_if(layout.columns.rbegin(), layout.columns.rend(), isSlot).base();
+  if (first != layout.columns.end() && std::all_of(first, last, isSlot)) {
+    layout.valueColumns.emplace(first - layout.columns.begin(), last - layout.columns.begin() - 1);
   }
   return layout;
 }
@@ -350,28 +361,54 @@ void putAddress(const RowLayout& layout, std::span<const std::string_view> field
   }
 }
 
-// The row of a record's fields; its cells' texts are read in the spelling each has when the row
-// is checked. The index of the first cell whose digits are grouped, which the row cannot take,
-// when one is.
-std::optional<std::size_t> fillRow(const RowLayout& layout,
-                                   std::span<const std::string_view> fields, RowEdit& row) {
+// Whether the value cells of a record, unquoted and with "," between them, are read with the
+// decimal point and none has grouped digits, as in every row of an export: without a quote none
+// holds a comma, and without a space, an apostrophe or a character past ASCII none groups its
+// digits but with points alone ("1.234.567"), which a table with "," between its cells does not
+// write. One look at the record's values, not one at each cell.
+bool pointValues(const RowLayout& layout, std::span<const std::string_view> fields) {
+  if (!layout.valueColumns) {
+    return false;
+  }
+  const std::string_view first = fields[layout.valueColumns->first];
+  const std::string_view last = fields[layout.valueColumns->second];
+  return !mayGroupDigits(std::string_view(
+      first.data(), static_cast<std::size_t>(last.data() - first.data()) + last.size()));
+}
+
+// The row of a record's fields, its cells read with the decimal point; spellCells tells the
+// spelling of each when pointValues does not.
+void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, RowEdit& row) {
   putAddress(layout, fields, row.address);
-  std::optional<std::size_t> grouped;
   std::size_t cell = 0;
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     if (layout.columns[c].role == Role::Name) {
       row.name = fields[c];
     } else if (layout.columns[c].role == Role::Slot) {
-      CellEdit& edit = row.cells[cell++];
-      edit.text = fields[c];
-      const NumberSpelling spelling = numberSpelling(fields[c]);
-      if (spelling == NumberSpelling::Grouped && !grouped) {
-        grouped = cell - 1;
-      }
-      edit.textStyle = textStyleOf(spelling);
+      row.cells[cell++].text = fields[c];
     }
   }
+}
+
+// Each cell of the row read in the spelling it has. The index of the first cell whose digits
+// are grouped, which the row cannot take, when one is.
+std::optional<std::size_t> spellCells(RowEdit& row) {
+  std::optional<std::size_t> grouped;
+  for (std::size_t cell = 0; cell < row.cells.size(); ++cell) {
+    const NumberSpelling spelling = numberSpelling(*row.cells[cell].text);
+    if (spelling == NumberSpelling::Grouped && !grouped) {
+      grouped = cell;
+    }
+    row.cells[cell].textStyle = textStyleOf(spelling);
+  }
   return grouped;
+}
+
+// The cells of the row back to the decimal point, as pointValues found them.
+void readWithPoints(RowEdit& row) {
+  for (CellEdit& cell : row.cells) {
+    cell.textStyle = TextStyle::Point;
+  }
 }
 
 // Why a row cannot take its cell whose digits are grouped.
@@ -433,7 +470,9 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayo
   const std::size_t columnCount = layout.columns.size();
   std::vector<std::string_view> fields;
   RowEdit row = layout.empty;
+  bool spelled = false;  // a cell of row may be read with another style than the point's
   for (std::size_t at = 0; at < bytes.size(); ++parsed.recordCount) {
+    const std::size_t quotedBefore = parsed.unquoted.size();
     const RecordEnd end = parseRecord(bytes, at, true, separator, fields, parsed.unquoted);
     if (end != RecordEnd::Complete || at > utf8End) {
       const ReadFailure::Kind kind = at > utf8End                  ? ReadFailure::Kind::NotUtf8
@@ -452,7 +491,13 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayo
       continue;
     }
     parsed.fields.insert(parsed.fields.end(), fields.begin(), fields.end());
-    if (const std::optional<std::size_t> grouped = fillRow(layout, fields, row)) {
+    fillRow(layout, fields, row);
+    if (separator == ',' && parsed.unquoted.size() == quotedBefore && pointValues(layout, fields)) {
+      if (spelled) {
+        readWithPoints(row);
+        spelled = false;
+      }
+    } else if (spelled = true; const std::optional<std::size_t> grouped = spellCells(row)) {
       record.problem = parsed.problems.size();
       parsed.problems.push_back(groupedCellProblem(layout, row, *grouped));
       continue;
@@ -534,7 +579,8 @@ void readCsvEdits(std::istream& in, EditSink& sink, std::int64_t headerRecord) {
       } else {
         RowEdit whole = layout.empty;
         whole.whereNumber = row.whereNumber;
-        static_cast<void>(fillRow(layout, cells, whole));
+        fillRow(layout, cells, whole);
+        static_cast<void>(spellCells(whole));
         sink.row(whole, nullptr);
       }
     }

@@ -1,5 +1,8 @@
 #include "batch/apply/number_spelling.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "batch/quoted_text.h"
@@ -91,29 +94,28 @@ std::optional<Grouping> grouping(std::string_view text) {
 
 }  // namespace
 
-NumberSpelling numberSpelling(std::string_view text) {
-  // Most cells are digits with one separator at most: one look at each byte tells them.
-  bool plain = true;
-  bool comma = false;
-  int separators = 0;
-  for (const char c : text) {
-    if (c == ',') {
-      comma = true;
-      ++separators;
-    } else if (c == '.') {
-      ++separators;
-    } else if (c == ' ' || c == '\'' || static_cast<unsigned char>(c) >= 0x80) {
-      plain = false;
+bool mayGroupDigits(std::string_view bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  // Whether a byte of word is zero, as (word - 1) borrows into its high bit.
+  const auto hasZero = [](std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    // Bytes 0x20 to 0x27, from the space to the apostrophe, are one test; the others among
+    // them are in no value either.
+    if ((word & kHighs) != 0 || hasZero((word & (kOnes * 0xF8)) ^ (kOnes * 0x20))) {
+      return true;
     }
   }
-  if ((!plain || separators > 1) && grouping(text)) {
-    return NumberSpelling::Grouped;
-  }
-  return comma ? NumberSpelling::Comma : NumberSpelling::Point;
+  return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), [](char c) {
+    return (c & 0xF8) == 0x20 || static_cast<unsigned char>(c) >= 0x80;
+  });
 }
 
-TextStyle textStyleOf(NumberSpelling spelling) {
-  return spelling == NumberSpelling::Comma ? TextStyle::Comma : TextStyle::Point;
+bool hasGroupedDigits(std::string_view text) {
+  return grouping(text).has_value();
 }
 
 std::string groupedNumberProblem(std::string_view text) {

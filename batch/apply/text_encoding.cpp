@@ -87,12 +87,12 @@ std::optional<std::size_t> firstNonUtf8(std::string_view bytes) {
   const std::size_t size = bytes.size();
   std::size_t i = 0;
   while (i < size) {
-    // Names and numbers are mostly ASCII: eight bytes at a time while they are.
-    if (i + 8 <= size) {
-      std::uint64_t eight = 0;
-      std::memcpy(&eight, data + i, 8);
-      if ((eight & 0x8080808080808080ULL) == 0) {
-        i += 8;
+    // Names and numbers are mostly ASCII: 32 bytes at a time while they are.
+    if (i + 32 <= size) {
+      std::uint64_t words[4] = {};
+      std::memcpy(words, data + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+        i += 32;
         continue;
       }
     }
