@@ -158,9 +158,9 @@ class CsvInput {
     return m_input.bytes().substr(0, count);
   }
 
-  // The header, on line `line` of the input: its fields, valid while the input is read. Throws
+  // The header, record `record` of the input: its fields, valid while the input is read. Throws
   // InputError as a block tells it.
-  void header(std::vector<std::string_view>& fields, char separator, std::int64_t line) {
+  void header(std::vector<std::string_view>& fields, char separator, std::int64_t record) {
     while (true) {
       std::size_t at = 0;
       m_unquoted.clear();
@@ -171,13 +171,13 @@ class CsvInput {
         return;
       }
       if (end == RecordEnd::Malformed) {
-        throw InputError(failureMessage(ReadFailure::Kind::AfterQuote, line));
+        throw InputError(failureMessage(ReadFailure::Kind::AfterQuote, record));
       }
       if (m_input.bytes().size() > kLongestRecord) {
-        throw InputError(failureMessage(ReadFailure::Kind::TooLong, line));
+        throw InputError(failureMessage(ReadFailure::Kind::TooLong, record));
       }
       if (m_input.exhausted()) {
-        throw InputError(failureMessage(ReadFailure::Kind::QuoteOpen, line));
+        throw InputError(failureMessage(ReadFailure::Kind::QuoteOpen, record));
       }
       m_input.fill(kBlockBytes);
     }
@@ -497,10 +497,13 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayo
         readWithPoints(row);
         spelled = false;
       }
-    } else if (spelled = true; const std::optional<std::size_t> grouped = spellCells(row)) {
-      record.problem = parsed.problems.size();
-      parsed.problems.push_back(groupedCellProblem(layout, row, *grouped));
-      continue;
+    } else {
+      spelled = true;
+      if (const std::optional<std::size_t> grouped = spellCells(row)) {
+        record.problem = parsed.problems.size();
+        parsed.problems.push_back(groupedCellProblem(layout, row, *grouped));
+        continue;
+      }
     }
     if (parsed.checkedRows == parsed.rowCount && parsed.ahead->check(row)) {
       ++parsed.checkedRows;
