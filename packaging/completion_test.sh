@@ -57,6 +57,7 @@ cases=(
   "objects parts |export|--table|"
   "objects |export|--table|=|o"
   "csv json |export|--format|"
+  "cp1251 |apply|cache.bin|edits.csv|--encoding|c"
   "zy |map|cache.bin|--plane|z"
   "xy xz zy |map|--plane|"
   "keep write |apply|cache.bin|edits.csv|--rounded|"

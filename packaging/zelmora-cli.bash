@@ -11,7 +11,7 @@ _zelmora_cli_options() {
     map) echo "--json -o --output --plane --part --mark --area --name --size" ;;
     diff) echo "--json --tolerance" ;;
     export) echo "--json --table --format -o --part --name --ru" ;;
-    apply) echo "--json --dry-run --undo --rounded --columns" ;;
+    apply) echo "--json --dry-run --undo --rounded --columns --encoding" ;;
     move) echo "--json --part --name --dry-run --undo" ;;
   esac
 }
@@ -68,6 +68,10 @@ _zelmora_cli() {
       ;;
     --rounded)
       mapfile -t COMPREPLY < <(compgen -W "keep write" -- "$cur")
+      return 0
+      ;;
+    --encoding)
+      mapfile -t COMPREPLY < <(compgen -W "utf-8 utf-16 cp1251" -- "$cur")
       return 0
       ;;
     --part | --mark | --area | --size | --tolerance | --add | --name | --columns)

@@ -58,8 +58,8 @@ ApplyBatch::ApplyBatch(std::string path, FileSystem& files)
 
 std::int64_t ApplyBatch::run(std::istream& edits, const ApplyOptions& options,
                              ApplyListener& listener) {
-  const EditSource read = [&edits](EditSink& sink) {
-    readEdits(edits, sink);
+  const EditSource read = [&edits, &options](EditSink& sink) {
+    readEdits(edits, sink, options.encoding);
     if (edits.bad()) {
       // The stream has no name here; the message needs none.
       throw FileError::ioError("", "прочитать правки", 0, systemReason(errno));

@@ -17,6 +17,7 @@
 #include "batch/apply/column_filter.h"
 #include "batch/apply/edit_resolver.h"
 #include "batch/apply/rounding.h"
+#include "batch/apply/text_encoding.h"
 #include "model/file_system.h"
 
 namespace zelmora {
@@ -54,6 +55,8 @@ struct ApplyOptions {
   RoundedCells rounded = RoundedCells::Refuse;
   // Only these columns' cells are edits; every column's when none.
   std::optional<ColumnChoice> columns;
+  // The encoding of an EDITS input without a byte order mark; rows a command builds have none.
+  TextEncoding encoding = TextEncoding::Utf8;
 };
 
 // A batch with problems in its rows, or with cells that only round: nothing was written and the

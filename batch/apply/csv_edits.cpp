@@ -1,7 +1,10 @@
-// The export's CSV read back in blocks of whole records: each block is split into cells, its
+// The export's CSV read back in blocks of whole records, in any style a spreadsheet saves it:
+// the separator after the header's first column, quoted cells or not, a decimal point or comma
+// in each value cell, blank rows skipped. Each block is checked for UTF-8, split into cells, its
 // values read and its rows checked by the sink on a worker thread, a few blocks ahead of the
 // rows the sink takes in input order, so a table of millions of rows is read in the memory of a
-// few blocks.
+// few blocks. Messages name a row by its record's number in the input, as a spreadsheet numbers
+// its rows: the header, blank rows and those before the header counted.
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -11,15 +14,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/apply/edit_blocks.h"
 #include "batch/apply/edit_readers.h"
+#include "batch/apply/number_spelling.h"
+#include "batch/apply/text_encoding.h"
 #include "batch/edit_format.h"
-#include "batch/export/table_format.h"
 #include "batch/input_error.h"
 #include "batch/quoted_text.h"
 #include "model/format.h"
+#include "model/value_blocks.h"
 #include "text/slot_names.h"
 
 namespace zelmora {
@@ -102,9 +108,10 @@ RecordEnd parseRecord(std::string_view bytes, std::size_t& at, bool atEnd, char 
   }
 }
 
-// What ends the reading of the input, at the record that follows `recordsBefore` whole ones.
+// What ends the reading of the input, at the record that follows `recordsBefore` whole ones of
+// its block.
 struct ReadFailure {
-  enum class Kind { TooLong, QuoteOpen, AfterQuote } kind = Kind::TooLong;
+  enum class Kind { TooLong, QuoteOpen, AfterQuote, NotUtf8 } kind = Kind::TooLong;
   std::int64_t recordsBefore = 0;
 };
 
@@ -115,6 +122,11 @@ std::string failureMessage(ReadFailure::Kind kind, std::int64_t line) {
       return where + " длиннее " + std::to_string(kLongestRecord) + " байт";
     case ReadFailure::Kind::QuoteOpen:
       return where + ": кавычка не закрыта до конца ввода";
+    case ReadFailure::Kind::NotUtf8:
+      // The usual other encoding of a Russian spreadsheet's tables.
+      return where +
+             " не в UTF-8: таблица сохранена в другой кодировке; таблицу в cp1251 "
+             "(Windows-1251) читает --encoding cp1251";
     case ReadFailure::Kind::AfterQuote:
       break;
   }
@@ -146,9 +158,9 @@ class CsvInput {
     return m_input.bytes().substr(0, count);
   }
 
-  // The header: its fields, valid while the input is read. Throws InputError as a block tells
-  // it.
-  void header(std::vector<std::string_view>& fields, char separator) {
+  // The header, record `record` of the input: its fields, valid while the input is read. Throws
+  // InputError as a block tells it.
+  void header(std::vector<std::string_view>& fields, char separator, std::int64_t record) {
     while (true) {
       std::size_t at = 0;
       m_unquoted.clear();
@@ -159,17 +171,20 @@ class CsvInput {
         return;
       }
       if (end == RecordEnd::Malformed) {
-        throw InputError(failureMessage(ReadFailure::Kind::AfterQuote, 1));
+        throw InputError(failureMessage(ReadFailure::Kind::AfterQuote, record));
       }
       if (m_input.bytes().size() > kLongestRecord) {
-        throw InputError(failureMessage(ReadFailure::Kind::TooLong, 1));
+        throw InputError(failureMessage(ReadFailure::Kind::TooLong, record));
       }
       if (m_input.exhausted()) {
-        throw InputError(failureMessage(ReadFailure::Kind::QuoteOpen, 1));
+        throw InputError(failureMessage(ReadFailure::Kind::QuoteOpen, record));
       }
       m_input.fill(kBlockBytes);
     }
   }
+
+  // The header's bytes, once read.
+  [[nodiscard]] std::string_view headerBytes() const { return {m_header.data(), m_header.size()}; }
 
   // The next block of whole records, about kBlockBytes long; nullopt once the input is read or
   // a block told a failure.
@@ -303,11 +318,14 @@ struct RowLayout {
   std::vector<Column> columns;
   std::size_t partColumn = 0;
   std::optional<std::size_t> objectColumn;
-  // A row with a cell for each value column, in column order, and no texts yet.
+  // A row with a cell for each value column, in column order, read with the decimal point, and
+  // no texts yet.
   RowEdit empty;
+  // The first and the last value column, when no other column lies between them.
+  std::optional<std::pair<std::size_t, std::size_t>> valueColumns;
 };
 
-RowLayout rowLayout(std::vector<Column> columns, const CsvStyle& style) {
+RowLayout rowLayout(std::vector<Column> columns) {
   RowLayout layout{.columns = std::move(columns)};
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     switch (layout.columns[c].role) {
@@ -322,10 +340,15 @@ RowLayout rowLayout(std::vector<Column> columns, const CsvStyle& style) {
         break;
       case Role::Slot:
         layout.empty.cells.push_back(
-            {.slot = layout.columns[c].slot,
-             .textStyle = style.decimalComma ? TextStyle::Comma : TextStyle::Point});
+            {.slot = layout.columns[c].slot, .textStyle = TextStyle::Point});
         break;
     }
+  }
+  const auto isSlot = [](const Column& column) { return column.role == Role::Slot; };
+  const auto first = std::find_if(layout.columns.begin(), layout.columns.end(), isSlot);
+  const auto last = std::find_if(layout.columns.rbegin(), layout.columns.rend(), isSlot).base();
+  if (first != layout.columns.end() && std::all_of(first, last, isSlot)) {
+    layout.valueColumns.emplace(first - layout.columns.begin(), last - layout.columns.begin() - 1);
   }
   return layout;
 }
@@ -340,8 +363,23 @@ void putAddress(const RowLayout& layout, std::span<const std::string_view> field
   }
 }
 
-// The row of a record's fields; its cells' texts are read in the layout's style when the row is
-// checked.
+// Whether the value cells of a record, unquoted and with "," between them, are read with the
+// decimal point and none has grouped digits, as in every row of an export: without a quote none
+// holds a comma, and without a space, an apostrophe or a character past ASCII none groups its
+// digits but with points alone ("1.234.567"), which a table with "," between its cells does not
+// write. One look at the record's values, not one at each cell.
+bool pointValues(const RowLayout& layout, std::span<const std::string_view> fields) {
+  if (!layout.valueColumns) {
+    return false;
+  }
+  const std::string_view first = fields[layout.valueColumns->first];
+  const std::string_view last = fields[layout.valueColumns->second];
+  return !mayGroupDigits(std::string_view(
+      first.data(), static_cast<std::size_t>(last.data() - first.data()) + last.size()));
+}
+
+// The row of a record's fields, its cells read with the decimal point; spellCells tells the
+// spelling of each when pointValues does not.
 void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, RowEdit& row) {
   putAddress(layout, fields, row.address);
   std::size_t cell = 0;
@@ -356,6 +394,40 @@ void fillRow(const RowLayout& layout, std::span<const std::string_view> fields, 
   }
 }
 
+// Each cell of the row read in the spelling it has. The index of the first cell whose digits
+// are grouped, which the row cannot take, when one is.
+std::optional<std::size_t> spellCells(RowEdit& row) {
+  std::optional<std::size_t> grouped;
+  for (std::size_t cell = 0; cell < row.cells.size(); ++cell) {
+    const NumberSpelling spelling = numberSpelling(*row.cells[cell].text);
+    if (spelling == NumberSpelling::Grouped && !grouped) {
+      grouped = cell;
+    }
+    row.cells[cell].textStyle = textStyleOf(spelling);
+  }
+  return grouped;
+}
+
+// The cells of the row back to the decimal point, as pointValues found them.
+void readWithPoints(RowEdit& row) {
+  for (CellEdit& cell : row.cells) {
+    cell.textStyle = TextStyle::Point;
+  }
+}
+
+// Why a row cannot take its cell whose digits are grouped.
+std::string groupedCellProblem(const RowLayout& layout, const RowEdit& row, std::size_t cell) {
+  const ValueBlockKind kind = layout.objectColumn ? ValueBlockKind::Object : ValueBlockKind::Part;
+  return row.address + ": " + slotText(kind, row.cells[cell].slot) + ": " +
+         groupedNumberProblem(*row.cells[cell].text);
+}
+
+// A record of empty fields only, as a spreadsheet saves a blank row: no row.
+bool isBlank(std::span<const std::string_view> fields) {
+  return std::all_of(fields.begin(), fields.end(),
+                     [](std::string_view field) { return field.empty(); });
+}
+
 // A block split into records, each row of them checked ahead by the sink, for the rows to be
 // taken in order. The views point into its own bytes and strings, which stay where they are
 // when it moves.
@@ -364,19 +436,22 @@ struct ParsedBlock {
     std::int64_t index = 0;  // among the block's records
     std::size_t fieldCount = 0;
     std::size_t firstField = 0;  // in fields, for a record with a field per column
+    // In problems, for a record with a field per column that is no row.
+    std::optional<std::size_t> problem;
   };
 
   std::vector<char> bytes;
   Unquoted unquoted;
-  // The records that are no blank line, in order; those with a field per column put their
-  // fields in `fields`, and are rows.
+  // The records that are no blank row, in order; those with a field per column put their
+  // fields in `fields`, and are rows unless they have a problem.
   std::vector<Record> records;
   std::vector<std::string_view> fields;
+  std::vector<std::string> problems;
   // The checks of the first checkedRows of its rowCount rows.
   std::unique_ptr<EditSink::Ahead> ahead;
   std::size_t rowCount = 0;
   std::size_t checkedRows = 0;
-  std::int64_t recordCount = 0;  // blank lines included
+  std::int64_t recordCount = 0;  // blank rows included
   std::optional<ReadFailure> failure;
   bool end = false;  // the input was read before this block
 };
@@ -394,64 +469,101 @@ ParsedBlock parseBlock(std::optional<Block> block, char separator, const RowLayo
   parsed.failure = block->failure;
   parsed.ahead = sink.ahead();
   const std::string_view bytes(parsed.bytes.data(), parsed.bytes.size());
+  // The block's records stop before the one that holds the first byte that is no UTF-8.
+  const std::size_t utf8End = firstNonUtf8(bytes).value_or(SIZE_MAX);
   const std::size_t columnCount = layout.columns.size();
   std::vector<std::string_view> fields;
   RowEdit row = layout.empty;
+  bool spelled = false;  // a cell of row may be read with another style than the point's
   for (std::size_t at = 0; at < bytes.size(); ++parsed.recordCount) {
+    const std::size_t quotedBefore = parsed.unquoted.size();
     const RecordEnd end = parseRecord(bytes, at, true, separator, fields, parsed.unquoted);
-    if (end != RecordEnd::Complete) {
-      parsed.failure =
-          ReadFailure{.kind = end == RecordEnd::Malformed ? ReadFailure::Kind::AfterQuote
-                                                          : ReadFailure::Kind::QuoteOpen,
-                      .recordsBefore = parsed.recordCount};
+    if (end != RecordEnd::Complete || at > utf8End) {
+      const ReadFailure::Kind kind = at > utf8End                  ? ReadFailure::Kind::NotUtf8
+                                     : end == RecordEnd::Malformed ? ReadFailure::Kind::AfterQuote
+                                                                   : ReadFailure::Kind::QuoteOpen;
+      parsed.failure = ReadFailure{.kind = kind, .recordsBefore = parsed.recordCount};
       break;
     }
-    // A blank line is no row; a spreadsheet may leave one at the end.
-    if (fields.size() != columnCount && fields.size() == 1 && fields[0].empty()) {
+    // A spreadsheet saves a blank row as a blank line or as separators only.
+    if (isBlank(fields)) {
       continue;
     }
-    parsed.records.push_back({parsed.recordCount, fields.size(), parsed.fields.size()});
+    ParsedBlock::Record& record = parsed.records.emplace_back(
+        ParsedBlock::Record{parsed.recordCount, fields.size(), parsed.fields.size()});
     if (fields.size() != columnCount) {
       continue;
     }
     parsed.fields.insert(parsed.fields.end(), fields.begin(), fields.end());
-    if (parsed.checkedRows == parsed.rowCount) {
-      fillRow(layout, fields, row);
-      if (parsed.ahead->check(row)) {
-        ++parsed.checkedRows;
+    fillRow(layout, fields, row);
+    if (separator == ',' && parsed.unquoted.size() == quotedBefore && pointValues(layout, fields)) {
+      if (spelled) {
+        readWithPoints(row);
+        spelled = false;
       }
+    } else {
+      spelled = true;
+      if (const std::optional<std::size_t> grouped = spellCells(row)) {
+        record.problem = parsed.problems.size();
+        parsed.problems.push_back(groupedCellProblem(layout, row, *grouped));
+        continue;
+      }
+    }
+    if (parsed.checkedRows == parsed.rowCount && parsed.ahead->check(row)) {
+      ++parsed.checkedRows;
     }
     ++parsed.rowCount;
   }
   return parsed;
 }
 
+// The separator that follows the header's first column, quoted or not; throws InputError for
+// a start of no table.
+char headerSeparator(std::string_view start) {
+  std::string_view rest = start;
+  const bool quoted = rest.starts_with('"');
+  rest.remove_prefix(quoted ? 1 : 0);
+  const bool named = rest.starts_with(edit_format::kPartColumn) &&
+                     (!quoted || rest.substr(edit_format::kPartColumn.size()).starts_with('"'));
+  rest.remove_prefix(named ? edit_format::kPartColumn.size() + (quoted ? 1 : 0) : rest.size());
+  if (!rest.empty() && (rest.front() == ',' || rest.front() == ';' || rest.front() == '\t')) {
+    return rest.front();
+  }
+  // Every other byte of UTF-16's ASCII is zero.
+  const std::size_t zero = start.find('\0');
+  if (zero != std::string_view::npos) {
+    throw InputError(std::string("правки похожи на UTF-16 без метки порядка байт: их читает "
+                                 "--encoding ") +
+                     (zero % 2 == 0 ? "utf-16be" : "utf-16"));
+  }
+  throw InputError(kNoKnownForm);
+}
+
 }  // namespace
 
-void readCsvEdits(std::istream& in, EditSink& sink) {
+void readCsvEdits(std::istream& in, EditSink& sink, std::int64_t headerRecord) {
   CsvInput input(in);
-  constexpr std::size_t kLead = edit_format::kPartColumn.size() + 1;
-  const std::string_view start = input.peek(kLead);
-  if (start.size() < kLead || !start.starts_with(edit_format::kPartColumn) ||
-      (start.back() != ',' && start.back() != ';')) {
-    throw InputError(kNoKnownForm);
-  }
-  const CsvStyle style = start.back() == ';' ? kRussianStyle : kPointStyle;
+  // "part" and the separator, or the same in quotes.
+  constexpr std::size_t kLead = edit_format::kPartColumn.size() + 3;
+  const char separator = headerSeparator(input.peek(kLead));
   std::vector<std::string_view> fields;
-  input.header(fields, style.separator);
+  input.header(fields, separator, headerRecord);
+  if (firstNonUtf8(input.headerBytes())) {
+    throw InputError(failureMessage(ReadFailure::Kind::NotUtf8, headerRecord));
+  }
 
-  const RowLayout layout = rowLayout(headerColumns(fields), style);
+  const RowLayout layout = rowLayout(headerColumns(fields));
   // The rows as they are taken: their checks were made with the block.
   RowEdit row = layout.empty;
   // Threads would cost more than they bring to a single block.
   InOrderBlocks<Block, ParsedBlock> blocks(
       input.endsInFirstBlock() ? kNoReadingThreads : kReadingThreads,
-      [&] { return input.nextBlock(style.separator); },
+      [&] { return input.nextBlock(separator); },
       [&](std::optional<Block> block) {
-        return parseBlock(std::move(block), style.separator, layout, sink);
+        return parseBlock(std::move(block), separator, layout, sink);
       });
 
-  std::int64_t recordsBefore = 1;  // the header
+  std::int64_t recordsBefore = headerRecord;  // the header and the blank lines before it
   const std::size_t columnCount = layout.columns.size();
   for (ParsedBlock block = blocks.take(); !block.end; block = blocks.take()) {
     std::size_t rows = 0;
@@ -463,6 +575,10 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
                          std::to_string(columnCount));
         continue;
       }
+      if (record.problem) {
+        sink.problem("строка", row.whereNumber, block.problems[*record.problem]);
+        continue;
+      }
       const auto cells = std::span(block.fields).subspan(record.firstField, columnCount);
       if (rows++ < block.checkedRows) {
         putAddress(layout, cells, row.address);
@@ -471,6 +587,7 @@ void readCsvEdits(std::istream& in, EditSink& sink) {
         RowEdit whole = layout.empty;
         whole.whereNumber = row.whereNumber;
         fillRow(layout, cells, whole);
+        static_cast<void>(spellCells(whole));
         sink.row(whole, nullptr);
       }
     }

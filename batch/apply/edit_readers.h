@@ -1,6 +1,7 @@
 // The readers of each form of EDITS, behind readEdits.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 
 #include "batch/apply/edits.h"
@@ -9,11 +10,13 @@ namespace zelmora {
 
 // Why an input of neither form is refused.
 inline constexpr const char* kNoKnownForm =
-    "правки не похожи ни на таблицу export (первая строка «part,...» или «part;...»), ни на "
-    "документ JSON";
+    "правки не похожи ни на таблицу export (первая строка «part», затем «,», «;» или "
+    "табуляция), ни на документ JSON";
 
-// An export's CSV in either style, told apart by its header row.
-void readCsvEdits(std::istream& in, EditSink& sink);
+// An export's CSV in any style a spreadsheet saves, its separator told by its header row, which
+// is record headerRecord of the input (1 unless blank lines come before it). in is UTF-8; a table
+// that is not is refused.
+void readCsvEdits(std::istream& in, EditSink& sink, std::int64_t headerRecord);
 // An export's JSON, a JSON list of edits, or a diff document.
 void readJsonEdits(std::istream& in, EditSink& sink);
 

@@ -1,6 +1,6 @@
-// Reading an EDITS input of apply, row by row as it arrives: an export's CSV in either style,
-// an export's JSON, a JSON list of {address, slot, text | bits, name?}, or the document
-// `diff --json` writes (its "changed" list).
+// Reading an EDITS input of apply, row by row as it arrives: an export's CSV in any style a
+// spreadsheet saves it in, an export's JSON, a JSON list of {address, slot, text | bits, name?}, or
+// the document `diff --json` writes (its "changed" list).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "batch/apply/text_encoding.h"
 
 namespace zelmora {
 
@@ -74,8 +76,9 @@ class EditSink {
   virtual void notApplied(const std::string& list, std::int64_t count) = 0;
 };
 
-// Reads every edit of in into sink. Throws InputError when the input is of no known form or
-// is not well-formed CSV or JSON.
-void readEdits(std::istream& in, EditSink& sink);
+// Reads every edit of in into sink, converted to UTF-8 as it is read from encoding, or from the
+// encoding its byte order mark names. Throws InputError when the input is of no known form, is
+// not well-formed CSV or JSON, or is no text of its encoding (a table, of UTF-8).
+void readEdits(std::istream& in, EditSink& sink, TextEncoding encoding = TextEncoding::Utf8);
 
 }  // namespace zelmora

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/apply/apply_batch.h"
+#include "batch/apply/text_encoding.h"
 #include "cli/batch_report.h"
 #include "cli/commands/commands.h"
 #include "cli/usage_error.h"
@@ -22,6 +23,7 @@ struct Arguments {
   std::string undoPath;
   std::optional<std::string> rounded;
   std::optional<std::string> columns;
+  std::string encoding = "utf-8";
 };
 
 RoundedCells roundedChoice(const std::optional<std::string>& given) {
@@ -46,12 +48,22 @@ std::istream& openEdits(const std::string& edits, std::ifstream& file) {
   return file;
 }
 
+TextEncoding chosenEncoding(const std::string& given) {
+  const std::optional<TextEncoding> encoding = encodingNamed(given);
+  if (!encoding) {
+    throw ArgumentError(std::string("--encoding: ожидается ") + kEncodingNames + ", получено «" +
+                        given + "»");
+  }
+  return *encoding;
+}
+
 void run(const Arguments& arguments, const CommandContext& context) {
   const RoundedCells rounded = roundedChoice(arguments.rounded);
   std::optional<ColumnChoice> columns;
   if (arguments.columns) {
     columns = ColumnChoice::parse(*arguments.columns, "--columns");
   }
+  const TextEncoding encoding = chosenEncoding(arguments.encoding);
   ApplyBatch batch(arguments.path, context.files);
   std::ifstream file;
   std::istream& edits = openEdits(arguments.edits, file);
@@ -59,6 +71,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
       [&](ApplyOptions options, ApplyListener& listener) {
         options.rounded = rounded;
         options.columns = columns;
+        options.encoding = encoding;
         return batch.run(edits, options, listener);
       },
       arguments.dryRun, arguments.undoPath, context);
@@ -79,6 +92,12 @@ void declare(CLI::App& command, Arguments& arguments) {
                   "применить только эти столбцы, через запятую: имена из заголовка export (x, "
                   "y, v3) или номера слотов; остальные ячейки не читаются как правки")
       ->type_name("СТОЛБЦЫ");
+  // The choice is checked by the command, so that a wrong one is told by its name.
+  command
+      .add_option("--encoding", arguments.encoding,
+                  "кодировка ПРАВОК без метки порядка байт: utf-8 (по умолчанию), utf-16 или "
+                  "cp1251")
+      ->type_name("КОДИРОВКА");
 }
 
 }  // namespace
