@@ -1,5 +1,5 @@
-// The JSON forms of EDITS, read in blocks as the CSV is (batch/apply/edit_blocks.h). The document's own
-// brackets, keys and commas are read in input order, and the elements of its lists cut apart by
+// The JSON forms of EDITS, read in blocks as the CSV is (batch/apply/edit_blocks.h). The document's
+// own brackets, keys and commas are read in input order, and the elements of its lists cut apart by
 // their quotes and brackets alone (batch/apply/json_scan.h); each block of whole elements is then
 // parsed by RapidJSON's SAX reader, in place, into rows checked ahead on a reading thread, and
 // the rows are taken in input order. Memory is that of a few blocks whatever the document holds.
@@ -58,7 +58,7 @@ ListKind listOfKey(std::string_view key) {
     return ListKind::DiffChanges;
   }
   if (key == edit_format::kAdded || key == edit_format::kRemoved || key == edit_format::kRenamed ||
-      key == edit_format::kFailed) {
+      key == edit_format::kMoved || key == edit_format::kFailed) {
     return ListKind::NotApplied;
   }
   return ListKind::Other;
