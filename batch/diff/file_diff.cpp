@@ -202,7 +202,8 @@ class FileDiff {
           const auto& oldBlock = oldPart.objectValues[static_cast<std::size_t>(pair.oldIndex)];
           const auto& newBlock = newPart.objectValues[static_cast<std::size_t>(pair.newIndex)];
           // The common case, an unchanged object in its place, builds no names.
-          if (pair.kind == Alignment::Same && sameBits(oldBlock, newBlock)) {
+          const bool unchanged = sameBits(oldBlock, newBlock);
+          if (pair.kind == Alignment::Same && unchanged) {
             break;
           }
           const RecordPair objects{objectRef(oldK, oldPart.objects, pair.oldIndex),
@@ -215,7 +216,7 @@ class FileDiff {
             ++m_summary.objects.moved;
             m_report.moved(objects);
           }
-          if (compareBlocks(objects, oldBlock, newBlock)) {
+          if (!unchanged && compareBlocks(objects, oldBlock, newBlock)) {
             ++m_summary.objects.changed;
           }
           break;

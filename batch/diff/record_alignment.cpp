@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <dtl/dtl.hpp>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace zelmora {
 namespace {
@@ -11,43 +10,26 @@ namespace {
 using Names = std::vector<std::string_view>;
 using Indices = std::vector<std::int32_t>;
 
-// What the names pair before any edit script, over the whole lists: for each old record, the new
-// record of the same name when that name occurs once in each list (-1 for the others), and which of
-// those pairs are moved out of the order the others keep.
+// How often a name occurs in each list, and where its last record is.
+struct NameCount {
+  std::int32_t oldCount = 0;
+  std::int32_t newCount = 0;
+  std::int32_t oldIndex = -1;
+  std::int32_t newIndex = -1;
+};
+
+// What the names pair before any edit script: for each old record, the new record of the same
+// name when that name occurs once in each list (-1 for the others), and which of those pairs are
+// moved out of the order the others keep. Indices count from the first record of the lists.
 struct NamePairs {
+  std::unordered_map<std::string_view, NameCount> counts;
+  std::vector<const NameCount*> oldCounts;  // each old record's name's
+  std::vector<const NameCount*> newCounts;
   Indices partner;
   std::vector<bool> moved;
   std::vector<bool> newPaired;
   std::vector<bool> newMoved;
 };
-
-Indices uniquePartners(std::span<const std::string_view> oldNames,
-                       std::span<const std::string_view> newNames) {
-  // The index of a name's record, or -1 once the name is seen twice.
-  const auto onlyIndices = [](std::span<const std::string_view> names) {
-    std::unordered_map<std::string_view, std::int32_t> only;
-    only.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const auto [it, added] = only.try_emplace(names[i], static_cast<std::int32_t>(i));
-      if (!added) {
-        it->second = -1;
-      }
-    }
-    return only;
-  };
-  const auto oldOnly = onlyIndices(oldNames);
-  const auto newOnly = onlyIndices(newNames);
-  Indices partner(oldNames.size(), -1);
-  for (const auto& [name, i] : oldOnly) {
-    if (i < 0) {
-      continue;
-    }
-    if (const auto found = newOnly.find(name); found != newOnly.end() && found->second >= 0) {
-      partner[static_cast<std::size_t>(i)] = found->second;
-    }
-  }
-  return partner;
-}
 
 // The pairs outside a longest run of them whose new indices increase with the old ones.
 std::vector<bool> outOfOrder(const Indices& partner) {
@@ -87,10 +69,30 @@ std::vector<bool> outOfOrder(const Indices& partner) {
 
 NamePairs namePairs(std::span<const std::string_view> oldNames,
                     std::span<const std::string_view> newNames) {
-  NamePairs pairs{.partner = uniquePartners(oldNames, newNames),
-                  .newPaired = std::vector<bool>(newNames.size()),
-                  .newMoved = std::vector<bool>(newNames.size())};
+  NamePairs pairs;
+  pairs.counts.reserve(oldNames.size() + newNames.size());
+  for (std::size_t i = 0; i < oldNames.size(); ++i) {
+    NameCount& count = pairs.counts[oldNames[i]];
+    ++count.oldCount;
+    count.oldIndex = static_cast<std::int32_t>(i);
+    pairs.oldCounts.push_back(&count);
+  }
+  for (std::size_t j = 0; j < newNames.size(); ++j) {
+    NameCount& count = pairs.counts[newNames[j]];
+    ++count.newCount;
+    count.newIndex = static_cast<std::int32_t>(j);
+    pairs.newCounts.push_back(&count);
+  }
+  pairs.partner.assign(oldNames.size(), -1);
+  for (std::size_t i = 0; i < oldNames.size(); ++i) {
+    const NameCount& count = *pairs.oldCounts[i];
+    if (count.oldCount == 1 && count.newCount == 1) {
+      pairs.partner[i] = count.newIndex;
+    }
+  }
   pairs.moved = outOfOrder(pairs.partner);
+  pairs.newPaired.assign(newNames.size(), false);
+  pairs.newMoved.assign(newNames.size(), false);
   for (std::size_t i = 0; i < pairs.partner.size(); ++i) {
     if (const std::int32_t j = pairs.partner[i]; j >= 0) {
       pairs.newPaired[static_cast<std::size_t>(j)] = true;
@@ -104,13 +106,12 @@ NamePairs namePairs(std::span<const std::string_view> oldNames,
 // other list and they were not moved. The edit script is computed over them alone, so a list
 // renamed throughout, or reordered, costs little, where the script over every name would hold a
 // path coordinate per step.
-Indices scriptIndices(std::span<const std::string_view> names,
-                      std::span<const std::string_view> other, std::int32_t base,
-                      const std::vector<bool>& moved) {
-  const std::unordered_set<std::string_view> otherNames(other.begin(), other.end());
+Indices scriptIndices(const std::vector<const NameCount*>& counts, const std::vector<bool>& moved,
+                      bool old) {
   Indices kept;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!moved[static_cast<std::size_t>(base) + i] && otherNames.contains(names[i])) {
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const std::int32_t inOther = old ? counts[i]->newCount : counts[i]->oldCount;
+    if (!moved[i] && inOther > 0) {
       kept.push_back(static_cast<std::int32_t>(i));
     }
   }
@@ -130,16 +131,17 @@ Names namesAt(std::span<const std::string_view> names, const Indices& indices) {
 // are told as moved after the others; of the others, runs of equal length are paired position
 // by position.
 void alignRun(std::int32_t oldFrom, std::int32_t oldTo, std::int32_t newFrom, std::int32_t newTo,
-              const NamePairs& pairs, const Alike& alike, std::vector<AlignedPair>& out) {
+              std::int32_t base, const NamePairs& pairs, const Alike& alike,
+              std::vector<AlignedPair>& out) {
   Indices oldLeft;
   Indices newLeft;
   for (std::int32_t i = oldFrom; i < oldTo; ++i) {
-    if (pairs.partner[static_cast<std::size_t>(i)] < 0) {
+    if (pairs.partner[static_cast<std::size_t>(i - base)] < 0) {
       oldLeft.push_back(i);
     }
   }
   for (std::int32_t j = newFrom; j < newTo; ++j) {
-    if (!pairs.newPaired[static_cast<std::size_t>(j)]) {
+    if (!pairs.newPaired[static_cast<std::size_t>(j - base)]) {
       newLeft.push_back(j);
     }
   }
@@ -161,8 +163,8 @@ void alignRun(std::int32_t oldFrom, std::int32_t oldTo, std::int32_t newFrom, st
     }
   }
   for (std::int32_t i = oldFrom; i < oldTo; ++i) {
-    if (const std::int32_t j = pairs.partner[static_cast<std::size_t>(i)]; j >= 0) {
-      out.push_back({Alignment::Moved, i, j});
+    if (const std::int32_t j = pairs.partner[static_cast<std::size_t>(i - base)]; j >= 0) {
+      out.push_back({Alignment::Moved, i, base + j});
     }
   }
 }
@@ -171,8 +173,8 @@ void alignRun(std::int32_t oldFrom, std::int32_t oldTo, std::int32_t newFrom, st
 void alignMiddle(std::span<const std::string_view> oldNames,
                  std::span<const std::string_view> newNames, std::int32_t base,
                  const NamePairs& pairs, const Alike& alike, std::vector<AlignedPair>& out) {
-  const Indices oldShared = scriptIndices(oldNames, newNames, base, pairs.moved);
-  const Indices newShared = scriptIndices(newNames, oldNames, base, pairs.newMoved);
+  const Indices oldShared = scriptIndices(pairs.oldCounts, pairs.moved, true);
+  const Indices newShared = scriptIndices(pairs.newCounts, pairs.newMoved, false);
   dtl::Diff<std::string_view, Names> diff(namesAt(oldNames, oldShared),
                                           namesAt(newNames, newShared));
   diff.compose();
@@ -186,13 +188,13 @@ void alignMiddle(std::span<const std::string_view> oldNames,
     // dtl numbers the elements of each sequence from 1.
     const std::int32_t i = base + oldShared[static_cast<std::size_t>(info.beforeIdx - 1)];
     const std::int32_t j = base + newShared[static_cast<std::size_t>(info.afterIdx - 1)];
-    alignRun(oldNext, i, newNext, j, pairs, alike, out);
+    alignRun(oldNext, i, newNext, j, base, pairs, alike, out);
     out.push_back({Alignment::Same, i, j});
     oldNext = i + 1;
     newNext = j + 1;
   }
   alignRun(oldNext, base + static_cast<std::int32_t>(oldNames.size()), newNext,
-           base + static_cast<std::int32_t>(newNames.size()), pairs, alike, out);
+           base + static_cast<std::int32_t>(newNames.size()), base, pairs, alike, out);
 }
 
 }  // namespace
@@ -219,9 +221,8 @@ std::vector<AlignedPair> alignRecords(std::span<const std::string_view> oldNames
   }
   const auto oldMiddle = oldNames.subspan(head, oldNames.size() - head - tail);
   const auto newMiddle = newNames.subspan(head, newNames.size() - head - tail);
-  const NamePairs pairs =
-      oldMiddle.empty() && newMiddle.empty() ? NamePairs{} : namePairs(oldNames, newNames);
-  alignMiddle(oldMiddle, newMiddle, static_cast<std::int32_t>(head), pairs, alike, out);
+  alignMiddle(oldMiddle, newMiddle, static_cast<std::int32_t>(head),
+              namePairs(oldMiddle, newMiddle), alike, out);
   for (std::size_t t = tail; t > 0; --t) {
     out.push_back({Alignment::Same, static_cast<std::int32_t>(oldNames.size() - t),
                    static_cast<std::int32_t>(newNames.size() - t)});
