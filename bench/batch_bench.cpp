@@ -3,6 +3,8 @@
 // apply of the same edits as JSON, against apply of them as CSV; and apply of rows in another
 // order than the file's (shuffled, sorted by y), against apply of the same rows in file order.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -72,9 +74,8 @@ void raiseEveryX(const std::string& from, const std::string& to) {
   }
 }
 
-// Copies the edits at from to to with their rows in the order reorder leaves them.
 template <typename Reorder>
-void reorderedRows(const std::string& from, const std::string& to, Reorder&& reorder) {
+void writeReordered(const std::string& from, const std::string& to, Reorder&& reorder) {
   std::ifstream in(from, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string_view> rows;
@@ -89,6 +90,27 @@ void reorderedRows(const std::string& from, const std::string& to, Reorder&& reo
   out << std::string_view(text).substr(0, headerEnd);
   for (const std::string_view row : rows) {
     out << row;
+  }
+}
+
+// Copies the edits at from to to with their rows in the order reorder leaves them, in a child
+// process: a spawned program starts with the peak memory of the process that spawns it as its
+// own, so this one never holds a whole table.
+template <typename Reorder>
+void reorderedRows(const std::string& from, const std::string& to, Reorder&& reorder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    try {
+      writeReordered(from, to, reorder);
+      _exit(0);
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("cannot write " + to);
   }
 }
 

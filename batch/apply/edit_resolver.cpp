@@ -107,7 +107,7 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
   [[nodiscard]] std::span<const CheckedCell> cellsOf(const RowVerdict& verdict) const {
     return std::span(cells).subspan(verdict.firstCell, verdict.cellCount);
   }
-  // Forgets every row, and keeps the part.
+  // Forgets every row, and keeps the opening of the file.
   void clear() {
     rows.clear();
     cells.clear();
