@@ -393,9 +393,9 @@ bool EditResolver::findRecord(const RowEdit& row, CheckedRows& checked, RowVerdi
     return false;
   }
   const auto j = static_cast<std::size_t>(*address.object);
-  if (j >= loaded.objectOffsets.size()) {
+  if (j >= loaded.objectCount) {
     checked.refuseRow(verdict, "объекта " + std::to_string(j) + " нет: объектов в части " +
-                                   std::to_string(loaded.objectOffsets.size()));
+                                   std::to_string(loaded.objectCount));
     return false;
   }
   try {
@@ -404,7 +404,7 @@ bool EditResolver::findRecord(const RowEdit& row, CheckedRows& checked, RowVerdi
     checked.refuseRow(verdict, std::string("объекты части не читаются: ") + error.what());
     return false;
   }
-  verdict.objectCount = static_cast<std::uint32_t>(loaded.objectOffsets.size());
+  verdict.objectCount = static_cast<std::uint32_t>(loaded.objectCount);
   record = {.entry = &checked.object, .values = checked.objectValues, .isObject = true};
   return true;
 }

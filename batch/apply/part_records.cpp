@@ -1,5 +1,6 @@
 #include "batch/apply/part_records.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include "actions/selection.h"
 #include "model/format.h"
 #include "model/little_endian.h"
+#include "model/offset.h"
 #include "model/record_name.h"
 
 namespace zelmora {
@@ -40,9 +42,9 @@ std::unique_ptr<IndexedPart> PartRecords::read(std::int32_t k) const {
   try {
     SelectedPart selected = selectPart(m_path, m_table, k, m_files);
     part->values = selected.values;
-    part->objectOffsets.reserve(selected.objects.size());
-    for (const ObjectEntry& object : selected.objects) {
-      part->objectOffsets.push_back(object.recordOffset());
+    part->objectCount = selected.objects.size();
+    for (std::size_t j = 0; j < selected.objects.size(); j += IndexedPart::kMarkEvery) {
+      part->marks.push_back(selected.objects[j].recordOffset());
     }
   } catch (const SelectionFailed& error) {
     if (error.partValues()) {
@@ -59,49 +61,81 @@ ObjectRecords::~ObjectRecords() = default;
 
 void ObjectRecords::read(const IndexedPart& part, std::size_t j, ObjectEntry& entry,
                          ObjectValues& values) {
-  const std::int32_t recordOffset = part.objectOffsets[j];
-  const bool near =
-      m_lastOffset >= 0 && recordOffset >= m_lastOffset && recordOffset - m_lastOffset < kNear;
-  m_lastOffset = recordOffset;
-  if (!near && readShort(recordOffset, entry, values)) {
+  const std::int32_t mark = part.marks[j / IndexedPart::kMarkEvery];
+  const std::size_t steps = j % IndexedPart::kMarkEvery;
+  if (fromWindow(mark, steps, entry, values)) {
+    return;
+  }
+  load(mark);
+  if (fromWindow(mark, steps, entry, values)) {
     return;
   }
   if (!m_file) {
     m_file.emplace(CacheFile::openRead(m_path, m_files));
+  }
+  std::int32_t recordOffset = mark;
+  for (std::size_t step = 0; step < steps; ++step) {
+    recordOffset = checkedAdd(recordOffset, m_file->readInt32(recordOffset));
   }
   entry.size = m_file->readInt32(recordOffset);
   readRecordName(*m_file, recordOffset, entry);
   values = readObjectValues(*m_file, entry.valueOffset);
 }
 
-bool ObjectRecords::readShort(std::int32_t recordOffset, ObjectEntry& entry, ObjectValues& values) {
+void ObjectRecords::load(std::int64_t offset) {
   if (!m_platformFile) {
     m_platformFile = m_files.open(m_path, OpenMode::Read);
     m_length = m_platformFile->length();
   }
-  if (recordOffset < 0 || recordOffset + kShortRecord > m_length) {
+  const std::int64_t windowEnd = m_windowStart + m_windowLength;
+  const bool followsOn =
+      m_windowLength > 0 && offset >= m_windowStart && offset < windowEnd + kFollowingWindow;
+  const std::int64_t length =
+      std::min(followsOn ? kFollowingWindow : kJumpWindow, m_length - offset);
+  m_windowStart = offset;
+  m_windowLength = 0;
+  if (length > 0) {
+    m_windowLength = static_cast<std::int64_t>(m_platformFile->readAt(
+        offset, std::span(m_window).first(static_cast<std::size_t>(length))));
+  }
+}
+
+bool ObjectRecords::fromWindow(std::int32_t mark, std::size_t steps, ObjectEntry& entry,
+                               ObjectValues& values) const {
+  if (mark < m_windowStart || mark >= m_windowStart + m_windowLength) {
     return false;
   }
-  std::array<std::byte, kShortRecord> bytes;
-  if (m_platformFile->readAt(recordOffset, bytes) != bytes.size()) {
-    return false;
-  }
-  const auto word = [&](std::int32_t at) {
-    return decodeLittleEndian32(bytes.data() + static_cast<std::size_t>(at));
+  const std::int64_t end = m_windowLength;
+  const auto word = [&](std::int64_t at) {
+    return static_cast<std::int32_t>(decodeLittleEndian32(m_window.data() + at));
   };
-  const auto nameLength = static_cast<std::int32_t>(word(format::kNameLengthFieldOffset));
-  if (nameLength < 0 ||
-      nameLength > kShortRecord - format::kNameOffset - format::kObjectValueBlockSize) {
+  // Every field read lies whole in the window, so the walk's sizes are the listing's.
+  std::int64_t at = mark - m_windowStart;
+  for (std::size_t step = 0; step < steps; ++step) {
+    if (at + 4 > end) {
+      return false;
+    }
+    at += word(at);
+    if (at < 0) {
+      return false;
+    }
+  }
+  if (at + format::kNameOffset > end) {
     return false;
   }
-  entry.size = static_cast<std::int32_t>(word(0));
+  const std::int32_t nameLength = word(at + format::kNameLengthFieldOffset);
+  const std::int64_t valuesAt = at + format::kNameOffset + nameLength;
+  if (nameLength < 0 || valuesAt + format::kObjectValueBlockSize > end) {
+    return false;
+  }
+  entry.size = word(at);
   entry.nameLength = nameLength;
-  entry.name.assign(reinterpret_cast<const char*>(bytes.data()) + format::kNameOffset,
+  entry.name.assign(reinterpret_cast<const char*>(m_window.data() + at + format::kNameOffset),
                     static_cast<std::size_t>(nameLength));
-  entry.valueOffset = recordOffset + format::kNameOffset + nameLength;
+  entry.valueOffset = static_cast<std::int32_t>(m_windowStart + valuesAt);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = std::bit_cast<float>(
-        word(format::kNameOffset + nameLength + static_cast<std::int32_t>(i) * format::kValueSize));
+    values[i] =
+        std::bit_cast<float>(word(valuesAt + static_cast<std::int64_t>(i) * format::kValueSize));
   }
   return true;
 }

@@ -27,20 +27,36 @@ constexpr int kObjectsEach = 100;
 // The generated file, with every 13th object under a long name.
 struct ReorderedFile {
   TempDir folder;
+  std::vector<PartSpec> specs = CacheBuilder().parts(kParts, kObjectsEach).specs();
   std::string bytes;
   std::string path;
 
   ReorderedFile() {
-    std::vector<PartSpec> specs = CacheBuilder().parts(kParts, kObjectsEach).specs();
-    CacheBuilder builder;
     for (std::size_t k = 0; k < specs.size(); ++k) {
       for (std::size_t j = k % 13; j < specs[k].objects.size(); j += 13) {
         specs[k].objects[j].name = std::string(150, 'n') + std::to_string(j);
       }
-      builder.part(specs[k]);
     }
-    bytes = builder.bytes();
+    bytes = built(specs);
     path = folder.write("cache.bin", bytes);
+  }
+  static std::string built(const std::vector<PartSpec>& parts) {
+    CacheBuilder builder;
+    for (const PartSpec& part : parts) {
+      builder.part(part);
+    }
+    return builder.bytes();
+  }
+  // The file with the x of the object on row i of the export set to i + 7.
+  [[nodiscard]] std::string edited() const {
+    std::vector<PartSpec> parts = specs;
+    std::size_t i = 0;
+    for (PartSpec& part : parts) {
+      for (ObjectSpec& object : part.objects) {
+        object.values[0] = static_cast<float>(i++ + 7);
+      }
+    }
+    return built(parts);
   }
 };
 
@@ -171,7 +187,7 @@ TEST_P(ApplyOrder, ShuffledRowsGiveTheFileAndTheProblemsOfRowsInFileOrder) {
 
   ASSERT_EQ(inFileOrder.status, 0) << inFileOrder.err;
   ASSERT_EQ(inShuffledOrder.status, 0) << inShuffledOrder.err;
-  EXPECT_NE(fileOrderBytes, f.bytes);
+  EXPECT_TRUE(fileOrderBytes == f.edited());
   EXPECT_TRUE(shuffledBytes == fileOrderBytes);
 
   // A row that is both has one problem: its name refuses it before its cells are read.
