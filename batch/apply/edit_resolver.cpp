@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "actions/slot_save.h"
 #include "batch/address.h"
@@ -593,17 +595,29 @@ void EditResolver::addRecord(const RecordDigest& digest) {
 }
 
 SaveBatch& EditResolver::batch() {
-  if (!m_recordsSorted) {
+  const auto sortRecords = [this] {
     std::sort(m_batch.records.begin(), m_batch.records.end(),
               [](const RecordDigest& a, const RecordDigest& b) {
                 return a.recordOffset < b.recordOffset;
               });
+  };
+  // Rows out of file order leave both unsorted: the records sort beside the writes.
+  std::future<void> records;
+  if (!m_recordsSorted) {
+    try {
+      records = std::async(std::launch::async, sortRecords);
+    } catch (const std::system_error&) {
+      sortRecords();
+    }
     m_recordsSorted = true;
   }
   if (!m_sorted) {
     std::sort(m_batch.writes.begin(), m_batch.writes.end(),
               [](const SlotWrite& a, const SlotWrite& b) { return a.offset < b.offset; });
     m_sorted = true;
+  }
+  if (records.valid()) {
+    records.get();
   }
   return m_batch;
 }
