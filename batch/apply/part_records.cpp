@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <span>
 
 #include "actions/selection.h"
 #include "model/format.h"

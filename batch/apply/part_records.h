@@ -1,8 +1,8 @@
 // The records apply's rows name, found without reading a whole part for each row: a part's
 // values and where every 8th of its objects lies are read once, by the first row that names the
 // part, and each row then reads only its own object's record, after the size fields of at most
-// 7 records before it. Rows in any order read the file about as much as rows in file order, and
-// what stays in memory is half a byte per object of the parts the rows name.
+// 7 records before it. A row in any order costs one short read, and what stays in memory is half
+// a byte per object of the parts the rows name.
 #pragma once
 
 #include <array>
