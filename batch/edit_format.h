@@ -40,6 +40,7 @@ inline constexpr std::string_view kChanged = "changed";
 inline constexpr std::string_view kAdded = "added";
 inline constexpr std::string_view kRemoved = "removed";
 inline constexpr std::string_view kRenamed = "renamed";
+inline constexpr std::string_view kMoved = "moved";
 inline constexpr std::string_view kFailed = "failed";
 inline constexpr std::string_view kOld = "old";
 inline constexpr std::string_view kNew = "new";

@@ -1,15 +1,22 @@
 // export and apply on the largest file, against the plain Python scripts a modder would write
 // for the same work (bench/export_peer.py, bench/apply_peer.py), each run as its own process;
-// and apply of the same edits as JSON, against apply of them as CSV.
+// apply of the same edits as JSON, against apply of them as CSV; and apply of rows in another
+// order than the file's (shuffled, sorted by y), against apply of the same rows in file order.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/edit_format.h"
@@ -30,8 +37,12 @@ struct Files {
   std::filesystem::path folder;
   std::string cache;
   std::string exported;
-  std::string edits;      // the export with every object's X raised by one
-  std::string jsonEdits;  // the same edits as the JSON export writes them
+  std::string edits;          // the export with every object's X raised by one
+  std::string jsonEdits;      // the same edits as the JSON export writes them
+  std::string editsByY;       // the same rows sorted by y, as a spreadsheet sorts them
+  std::string smallCache;     // 300 parts of 1000 objects
+  std::string smallEdits;     // its export with every X raised by one
+  std::string smallShuffled;  // the same rows shuffled
 };
 
 // Reads in past the ':' after the next digest key, writing what it reads to out when given;
@@ -67,6 +78,85 @@ void copyDigests(const std::string& source, const std::string& path) {
   std::filesystem::rename(copy, path);
 }
 
+constexpr int kSmallParts = 300;
+
+// The cell after the given number of separators of a CSV line.
+std::string_view cellOf(std::string_view line, int cell) {
+  std::size_t from = 0;
+  for (int c = 0; c < cell; ++c) {
+    from = line.find(',', from) + 1;
+  }
+  return line.substr(from, line.find(',', from) - from);
+}
+
+// Copies the export at from to to with every object's X raised by one.
+void raiseEveryX(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  std::string line;
+  std::getline(in, line);
+  out << line << '\n';
+  while (std::getline(in, line)) {
+    std::size_t x = 0;
+    for (int c = 0; c < 3; ++c) {
+      x = line.find(',', x) + 1;
+    }
+    const std::size_t end = line.find(',', x);
+    float value = 0;
+    std::from_chars(line.data() + x, line.data() + end, value);
+    char text[32];
+    const char* textEnd = std::to_chars(text, text + sizeof text, value + 1.0f).ptr;
+    out << line.substr(0, x) << std::string_view(text, textEnd) << line.substr(end) << '\n';
+  }
+}
+
+template <typename Reorder>
+void writeReordered(const std::string& from, const std::string& to, Reorder&& reorder) {
+  std::ifstream in(from, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string_view> rows;
+  const std::size_t headerEnd = text.find('\n') + 1;
+  for (std::size_t start = headerEnd; start < text.size();) {
+    const std::size_t end = text.find('\n', start) + 1;
+    rows.emplace_back(text.data() + start, end - start);
+    start = end;
+  }
+  reorder(rows);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << std::string_view(text).substr(0, headerEnd);
+  for (const std::string_view row : rows) {
+    out << row;
+  }
+}
+
+// Copies the edits at from to to with their rows in the order reorder leaves them, in a child
+// process: a spawned program starts with the peak memory of the process that spawns it as its
+// own, so this one never holds a whole table.
+template <typename Reorder>
+void reorderedRows(const std::string& from, const std::string& to, Reorder&& reorder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    try {
+      writeReordered(from, to, reorder);
+      _exit(0);
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("cannot write " + to);
+  }
+}
+
+float yOf(std::string_view row) {
+  const std::string_view cell = cellOf(row, 4);
+  float y = 0;
+  std::from_chars(cell.data(), cell.data() + cell.size(), y);
+  return y;
+}
+
 const Files& files() {
   static const Files made = [] {
     Files f;
@@ -75,26 +165,38 @@ const Files& files() {
     f.cache = (f.folder / "2999x1000.bin").string();
     f.exported = (f.folder / "export.csv").string();
     f.edits = (f.folder / "edits.csv").string();
-    test::writeUniformCache(f.cache, 2999, 1000);
-    run({ZELMORA_CLI, "export", f.cache, "-o", f.exported});
-    std::ifstream in(f.exported, std::ios::binary);
-    std::ofstream out(f.edits, std::ios::binary | std::ios::trunc);
-    std::string line;
-    std::getline(in, line);
-    out << line << '\n';
-    while (std::getline(in, line)) {
-      std::size_t x = 0;
-      for (int c = 0; c < 3; ++c) {
-        x = line.find(',', x) + 1;
+    // y runs across the parts, as positions on a map do, so that rows sorted by it come from
+    // every part in turn.
+    test::writeUniformCache(f.cache, 2999, 1000, [](int k, test::PartSpec& part) {
+      for (std::size_t j = 0; j < part.objects.size(); ++j) {
+        part.objects[j].values[1] = static_cast<float>(j) + static_cast<float>(k) / 4096.0f;
       }
-      const std::size_t end = line.find(',', x);
-      float value = 0;
-      std::from_chars(line.data() + x, line.data() + end, value);
-      char text[32];
-      const char* textEnd = std::to_chars(text, text + sizeof text, value + 1.0f).ptr;
-      out << line.substr(0, x) << std::string_view(text, textEnd) << line.substr(end) << '\n';
-    }
-    out.close();
+    });
+    run({ZELMORA_CLI, "export", f.cache, "-o", f.exported});
+    raiseEveryX(f.exported, f.edits);
+    f.editsByY = (f.folder / "edits-by-y.csv").string();
+    reorderedRows(f.edits, f.editsByY, [](std::vector<std::string_view>& rows) {
+      std::vector<std::pair<float, std::string_view>> byY;
+      byY.reserve(rows.size());
+      for (const std::string_view row : rows) {
+        byY.emplace_back(yOf(row), row);
+      }
+      std::stable_sort(byY.begin(), byY.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = byY[i].second;
+      }
+    });
+    f.smallCache = (f.folder / "300x1000.bin").string();
+    test::writeUniformCache(f.smallCache, kSmallParts, 1000);
+    const std::string smallExport = (f.folder / "small-export.csv").string();
+    run({ZELMORA_CLI, "export", f.smallCache, "-o", smallExport});
+    f.smallEdits = (f.folder / "small-edits.csv").string();
+    raiseEveryX(smallExport, f.smallEdits);
+    f.smallShuffled = (f.folder / "small-shuffled.csv").string();
+    reorderedRows(f.smallEdits, f.smallShuffled, [](std::vector<std::string_view>& rows) {
+      std::shuffle(rows.begin(), rows.end(), std::mt19937(23));
+    });
     // The JSON export of a copy the CSV edits were applied to holds the same changes; with the
     // digests of the cache's own JSON export, its rows are edits of the cache, as the CSV's are.
     f.jsonEdits = (f.folder / "edits.json").string();
@@ -114,8 +216,20 @@ const Files& files() {
 
 // A fresh copy of the cache for each apply, so every run changes every X; flushed to the disk,
 // as a user's file is, so that neither side pays for writing the copy back.
-std::string freshCopy(const std::string& name) {
-  return bench::flushedCopy(files().cache, (files().folder / name).string());
+std::string freshCopy(const std::string& name, const std::string& of = files().cache) {
+  return bench::flushedCopy(of, (files().folder / name).string());
+}
+
+// apply of the rows in file order and in another order, each on a fresh copy of cache.
+void printOrderRatio(const char* what, const std::string& cache, const std::string& inFileOrder,
+                     const std::string& reordered) {
+  const Run ordered = run({ZELMORA_CLI, "apply", freshCopy("order.bin", cache), inFileOrder});
+  const Run other = run({ZELMORA_CLI, "apply", freshCopy("order.bin", cache), reordered});
+  std::printf(
+      "  %-26s %7.2f s (peak %5.1f MiB)  file order %7.2f s (peak %5.1f MiB)  ratio %.2fx "
+      "(target <= 1.5x)\n",
+      what, other.seconds, other.peakMiB, ordered.seconds, ordered.peakMiB,
+      other.seconds / ordered.seconds);
 }
 
 void BM_ExportCli(benchmark::State& state) {
@@ -173,6 +287,10 @@ void printRatios() {
   std::printf(
       "  apply every X from JSON zelmora-cli %7.2f s (peak %5.1f MiB)  JSON/CSV apply %.1fx\n",
       applyJson.seconds, applyJson.peakMiB, applyJson.seconds / applyCli.seconds);
+  std::printf("\napply of every X, rows in another order than the file's, page cache warm:\n");
+  printOrderRatio("300x1000 rows shuffled", files().smallCache, files().smallEdits,
+                  files().smallShuffled);
+  printOrderRatio("2999x1000 rows sorted by y", files().cache, files().edits, files().editsByY);
   std::filesystem::remove_all(files().folder);
 }
 

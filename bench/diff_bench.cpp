@@ -1,7 +1,10 @@
 // diff of the largest file against a copy with scattered value changes and inserted objects,
-// against opening both files as the parts command does.
+// against opening both files as the parts command does; and diff of 300 parts against a copy
+// with each part's objects reversed, against the same diff of identical files and against
+// opening both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +42,23 @@ struct FilePair {
   std::string oldPath;
   std::string newPath;
 };
+
+// As many parts as a reordered file has in the measured case, each of distinct object names.
+constexpr int kReorderedParts = 300;
+
+// The 300-part file and a copy with each part's objects in reverse order.
+const FilePair& reorderedFiles() {
+  static const FilePair pair = [] {
+    FilePair made;
+    made.oldPath = bench::uniformCacheFile(kReorderedParts, kObjects);
+    made.newPath = (bench::scratchFolder() / "diff-reversed.bin").string();
+    test::writeUniformCache(made.newPath, kReorderedParts, kObjects, [](int, test::PartSpec& part) {
+      std::reverse(part.objects.begin(), part.objects.end());
+    });
+    return made;
+  }();
+  return pair;
+}
 
 const FilePair& files() {
   static const FilePair pair = [] {
@@ -79,20 +99,26 @@ class DiscardBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+void openPair(const FilePair& pair) {
+  benchmark::DoNotOptimize(openFile(pair.oldPath));
+  benchmark::DoNotOptimize(openFile(pair.newPath));
+}
+
 void openBoth() {
-  benchmark::DoNotOptimize(openFile(files().oldPath));
-  benchmark::DoNotOptimize(openFile(files().newPath));
+  openPair(files());
 }
 
 // zelmora-cli diff --json OLD NEW, output discarded; the exit status, 1 when they differ.
-int diffBoth() {
+int diffPaths(const std::string& oldPath, const std::string& newPath) {
   DiscardBuffer discard;
   std::ostream out(&discard);
   std::ostream err(&discard);
-  const std::string oldPath = files().oldPath;
-  const std::string newPath = files().newPath;
   const char* argv[] = {"zelmora-cli", "diff", "--json", oldPath.c_str(), newPath.c_str()};
   return cli::runCli(5, argv, out, err);
+}
+
+int diffBoth() {
+  return diffPaths(files().oldPath, files().newPath);
 }
 
 void BM_OpenBoth(benchmark::State& state) {
@@ -122,6 +148,24 @@ void printRatio() {
       "against opening both files (the parts command), page cache warm:\n"
       "  open both %8.2f ms  diff %8.2f ms  ratio %.2fx\n",
       kParts, kObjects, kValueChanges, kInsertedObjects, open * 1e3, diff * 1e3, diff / open);
+
+  const FilePair& reordered = reorderedFiles();
+  if (diffPaths(reordered.oldPath, reordered.newPath) != 1) {
+    std::printf("\ndiff did not find the reversed objects\n");
+    return;
+  }
+  const double openReordered = bench::bestSeconds([&] { openPair(reordered); }, 5);
+  const double same =
+      bench::bestSeconds([&] { diffPaths(reordered.oldPath, reordered.oldPath); }, 5);
+  const double reversed =
+      bench::bestSeconds([&] { diffPaths(reordered.oldPath, reordered.newPath); }, 5);
+  std::printf(
+      "\ndiff --json of %dx%d against a copy with each part's objects reversed (every object\n"
+      "moved), against the file itself and against opening both, page cache warm:\n"
+      "  open both %8.2f ms  identical %8.2f ms  reversed %8.2f ms\n"
+      "  reversed/open both %.2fx (target <= 3x)  reversed/identical %.2fx\n",
+      kReorderedParts, kObjects, openReordered * 1e3, same * 1e3, reversed * 1e3,
+      reversed / openReordered, reversed / same);
 }
 
 }  // namespace
@@ -130,5 +174,6 @@ void printRatio() {
 int main(int argc, char** argv) {
   // Written before the first timing, so no benchmark counts the writing.
   zelmora::files();
+  zelmora::reorderedFiles();
   return zelmora::bench::runBenchmarks(argc, argv, zelmora::printRatio);
 }

@@ -58,6 +58,7 @@ std::string countsText(const char* kind, const RecordCounts& counts, bool femini
       {counts.added, "добавлена", "добавлен", "добавлено"},
       {counts.removed, "удалена", "удалён", "удалено"},
       {counts.renamed, "переименована", "переименован", "переименовано"},
+      {counts.moved, "перемещена", "перемещён", "перемещено"},
       {counts.failed, "не прочитана", "не прочитан", "не прочитано"},
   };
   std::string text = std::string(kind) + ":";
@@ -107,6 +108,12 @@ void DiffTextReport::renamed(const RecordPair& records) {
   heading();
   m_out << "  " << (records.oldRecord.isPart() ? "переименована часть " : "переименован объект ")
         << quoted(records.oldRecord) << " → " << quoted(records.newRecord) << '\n';
+}
+
+void DiffTextReport::moved(const RecordPair& records) {
+  heading();
+  m_out << "  " << (records.oldRecord.isPart() ? "перемещена часть " : "перемещён объект ")
+        << quoted(records.oldRecord) << " → " << addressText(records.newRecord.address) << '\n';
 }
 
 void DiffTextReport::added(const RecordRef& record) {

@@ -16,6 +16,7 @@ class DiffTextReport : public DiffReport {
   void partPair(const RecordPair& parts) override;
   void changed(const RecordPair& records, const SlotChange& change) override;
   void renamed(const RecordPair& records) override;
+  void moved(const RecordPair& records) override;
   void added(const RecordRef& record) override;
   void removed(const RecordRef& record) override;
   void failed(DiffSide side, const RecordRef& part, const CacheError& error) override;

@@ -19,8 +19,8 @@ namespace {
 
 // The lists of the document, in the order it writes them.
 constexpr std::string_view kLists[] = {edit_format::kChanged, edit_format::kRenamed,
-                                       edit_format::kAdded, edit_format::kRemoved,
-                                       edit_format::kFailed};
+                                       edit_format::kMoved,   edit_format::kAdded,
+                                       edit_format::kRemoved, edit_format::kFailed};
 
 py::list diff(const py::object& oldPath, const py::object& newPath,
               std::optional<double> tolerance) {
@@ -52,13 +52,14 @@ py::list diff(const py::object& oldPath, const py::object& newPath,
 }  // namespace
 
 void bindDiff(py::module_& module) {
-  module.def("diff", &diff, py::arg("old"), py::arg("new"), py::kw_only(),
-             py::arg("tolerance") = py::none(),
-             "What changed from the file old to the file new, record by record, as "
-             "zelmora-cli diff --json finds it: a list of the entries of its lists, each dict "
-             "as the document has it plus 'kind' ('changed', 'renamed', 'added', 'removed', "
-             "'failed'), the changed slots first. tolerance hides numeric changes of at most "
-             "that size. Raises FileModelError when either file does not open.");
+  module.def(
+      "diff", &diff, py::arg("old"), py::arg("new"), py::kw_only(),
+      py::arg("tolerance") = py::none(),
+      "What changed from the file old to the file new, record by record, as "
+      "zelmora-cli diff --json finds it: a list of the entries of its lists, each dict "
+      "as the document has it plus 'kind' ('changed', 'renamed', 'moved', 'added', "
+      "'removed', 'failed'), the changed slots first. tolerance hides numeric changes of at most "
+      "that size. Raises FileModelError when either file does not open.");
 }
 
 }  // namespace zelmora::python

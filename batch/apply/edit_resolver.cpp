@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <future>
+#include <system_error>
 
 #include "actions/slot_save.h"
 #include "batch/address.h"
 #include "batch/apply/cell_texts.h"
+#include "batch/apply/part_records.h"
 #include "batch/apply/record_conflict.h"
 #include "batch/bits_text.h"
 #include "batch/edit_format.h"
@@ -27,41 +29,6 @@
 #include "text/value_text.h"
 
 namespace zelmora {
-
-// A part as the rows that name it are checked: its values, and its objects with theirs.
-struct EditResolver::LoadedPart {
-  std::int32_t k = -1;
-  std::string partError;  // why not even the part's values read, when they did not
-  PartValues values{};
-  ObjectList objects;
-  std::vector<ObjectValues> objectValues;
-  std::string listingError;  // why the objects are not known, when they are not
-};
-
-// The parts read last, shared by the threads that check rows: the rows of a part mostly come
-// one after another, in one block or two that are checked at the same time.
-class EditResolver::RecentParts {
- public:
-  std::shared_ptr<const LoadedPart> find(std::int32_t k) {
-    const std::lock_guard lock(m_mutex);
-    for (const std::shared_ptr<const LoadedPart>& part : m_parts) {
-      if (part && part->k == k) {
-        return part;
-      }
-    }
-    return nullptr;
-  }
-  void add(std::shared_ptr<const LoadedPart> part) {
-    const std::lock_guard lock(m_mutex);
-    m_parts[m_next++ % m_parts.size()] = std::move(part);
-  }
-
- private:
-  // Guards m_parts and m_next, which the checking threads find in and add to.
-  std::mutex m_mutex;
-  std::array<std::shared_ptr<const LoadedPart>, 8> m_parts;
-  std::size_t m_next = 0;
-};
 
 // A cell of a row that does not simply hold the file's value: a slot that does not exist, one
 // with a problem (both with the next text of the problems), one that changes, or one that only
@@ -98,7 +65,8 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
   static constexpr std::size_t kMostCells = 1 << 14;
   static constexpr std::size_t kMostProblemBytes = 1 << 16;
 
-  explicit CheckedRows(const EditResolver& resolver) : m_resolver(resolver) {}
+  explicit CheckedRows(const EditResolver& resolver)
+      : objectRecords(resolver.m_path, resolver.m_files), m_resolver(resolver) {}
   // Once the checks hold many cells or problem texts, the rows after are checked as they are
   // taken, so that the blocks under way stay small whatever the rows are.
   bool check(const RowEdit& row) override {
@@ -162,7 +130,7 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
   [[nodiscard]] std::span<const CheckedCell> cellsOf(const RowVerdict& verdict) const {
     return std::span(cells).subspan(verdict.firstCell, verdict.cellCount);
   }
-  // Forgets every row, and keeps the part.
+  // Forgets every row, and keeps the opening of the file.
   void clear() {
     rows.clear();
     cells.clear();
@@ -181,7 +149,10 @@ class EditResolver::CheckedRows : public EditSink::Ahead {
   std::size_t problemBytes = 0;
   std::vector<std::string> names;
   std::vector<std::string> roundedTexts;
-  std::shared_ptr<const LoadedPart> part;  // the part of the row checked last
+  ObjectRecords objectRecords;
+  // The object of the row checked last.
+  ObjectEntry object;
+  ObjectValues objectValues{};
 
  private:
   void addProblem(std::string message) {
@@ -353,7 +324,7 @@ EditResolver::EditResolver(const std::string& path, const OpenedFile& opened, Fi
       m_fileLength(opened.length),
       m_files(files),
       m_listener(listener),
-      m_recent(std::make_unique<RecentParts>()),
+      m_parts(std::make_unique<PartRecords>(path, opened.table, files)),
       m_here(std::make_unique<CheckedRows>(*this)),
       m_seen(static_cast<std::size_t>(opened.table.partCount())),
       m_partInBatch(static_cast<std::size_t>(opened.table.partCount())),
@@ -363,29 +334,6 @@ EditResolver::~EditResolver() = default;
 
 std::unique_ptr<EditSink::Ahead> EditResolver::ahead() {
   return std::make_unique<CheckedRows>(*this);
-}
-
-std::shared_ptr<const EditResolver::LoadedPart> EditResolver::readPart(std::int32_t k) const {
-  if (std::shared_ptr<const LoadedPart> recent = m_recent->find(k)) {
-    return recent;
-  }
-  auto loaded = std::make_shared<LoadedPart>();
-  loaded->k = k;
-  try {
-    PartContents contents = readPartContents(m_path, m_opened.table, k, m_files);
-    loaded->values = contents.values;
-    loaded->objects = std::move(contents.objects);
-    loaded->objectValues = std::move(contents.objectValues);
-  } catch (const SelectionFailed& error) {
-    if (error.partValues()) {
-      loaded->values = *error.partValues();
-      loaded->listingError = error.what();
-    } else {
-      loaded->partError = error.what();
-    }
-  }
-  m_recent->add(loaded);
-  return loaded;
 }
 
 void EditResolver::check(const RowEdit& row, CheckedRows& checked) const {
@@ -440,10 +388,7 @@ bool EditResolver::findRecord(const RowEdit& row, CheckedRows& checked, RowVerdi
                                    std::to_string(partCount));
     return false;
   }
-  if (!checked.part || checked.part->k != address.part) {
-    checked.part = readPart(address.part);
-  }
-  const LoadedPart& loaded = *checked.part;
+  const IndexedPart& loaded = m_parts->part(address.part);
   if (!loaded.partError.empty()) {
     checked.refuseRow(verdict, "часть не читается: " + loaded.partError);
     return false;
@@ -457,14 +402,20 @@ bool EditResolver::findRecord(const RowEdit& row, CheckedRows& checked, RowVerdi
     return false;
   }
   const auto j = static_cast<std::size_t>(*address.object);
-  if (j >= loaded.objects.size()) {
+  if (j >= loaded.objectCount) {
     checked.refuseRow(verdict, "объекта " + std::to_string(j) + " нет: в части " +
                                    std::to_string(address.part) +
-                                   " всего объектов: " + std::to_string(loaded.objects.size()));
+                                   " всего объектов: " + std::to_string(loaded.objectCount));
     return false;
   }
-  verdict.objectCount = static_cast<std::uint32_t>(loaded.objects.size());
-  record = {.entry = &loaded.objects[j], .values = loaded.objectValues[j], .isObject = true};
+  try {
+    checked.objectRecords.read(loaded, j, checked.object, checked.objectValues);
+  } catch (const CacheError& error) {
+    checked.refuseRow(verdict, std::string("объекты части не читаются: ") + error.what());
+    return false;
+  }
+  verdict.objectCount = static_cast<std::uint32_t>(loaded.objectCount);
+  record = {.entry = &checked.object, .values = checked.objectValues, .isObject = true};
   return true;
 }
 
@@ -689,17 +640,29 @@ void EditResolver::addRecord(const RecordDigest& digest) {
 }
 
 SaveBatch& EditResolver::batch() {
-  if (!m_recordsSorted) {
+  const auto sortRecords = [this] {
     std::sort(m_batch.records.begin(), m_batch.records.end(),
               [](const RecordDigest& a, const RecordDigest& b) {
                 return a.recordOffset < b.recordOffset;
               });
+  };
+  // Rows out of file order leave both unsorted: the records sort beside the writes.
+  std::future<void> records;
+  if (!m_recordsSorted) {
+    try {
+      records = std::async(std::launch::async, sortRecords);
+    } catch (const std::system_error&) {
+      sortRecords();
+    }
     m_recordsSorted = true;
   }
   if (!m_sorted) {
     std::sort(m_batch.writes.begin(), m_batch.writes.end(),
               [](const SlotWrite& a, const SlotWrite& b) { return a.offset < b.offset; });
     m_sorted = true;
+  }
+  if (records.valid()) {
+    records.get();
   }
   return m_batch;
 }

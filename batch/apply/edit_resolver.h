@@ -22,6 +22,8 @@
 
 namespace zelmora {
 
+class PartRecords;
+
 // A slot the batch changes, as a dry run lists it and an undo file restores it.
 struct BatchChange {
   Address address;
@@ -90,8 +92,6 @@ class EditResolver : public EditSink {
   [[nodiscard]] SaveBatch& batch();
 
  private:
-  struct LoadedPart;
-  class RecentParts;
   struct CheckedCell;
   struct RowVerdict;
   class CheckedRows;
@@ -106,7 +106,6 @@ class EditResolver : public EditSink {
   // there is none.
   bool findRecord(const RowEdit& row, CheckedRows& checked, RowVerdict& verdict,
                   RowRecord& record) const;
-  [[nodiscard]] std::shared_ptr<const LoadedPart> readPart(std::int32_t k) const;
   // The row's cells against the record's values, into checked; true when a slot changes.
   bool checkCells(const RowEdit& row, const RowRecord& record, CheckedRows& checked,
                   RowVerdict& verdict) const;
@@ -138,7 +137,7 @@ class EditResolver : public EditSink {
   std::int64_t m_fileLength;
   FileSystem& m_files;
   ChangeListener* m_listener;
-  std::unique_ptr<RecentParts> m_recent;
+  std::unique_ptr<PartRecords> m_parts;
   // The checks of a row that comes without them.
   std::unique_ptr<CheckedRows> m_here;
   std::vector<SeenSlots> m_seen;

@@ -58,7 +58,7 @@ ListKind listOfKey(std::string_view key) {
     return ListKind::DiffChanges;
   }
   if (key == edit_format::kAdded || key == edit_format::kRemoved || key == edit_format::kRenamed ||
-      key == edit_format::kFailed) {
+      key == edit_format::kMoved || key == edit_format::kFailed) {
     return ListKind::NotApplied;
   }
   return ListKind::Other;

@@ -49,6 +49,7 @@ void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& cou
   json.key(edit_format::kAdded).number(counts.added);
   json.key(edit_format::kRemoved).number(counts.removed);
   json.key(edit_format::kRenamed).number(counts.renamed);
+  json.key(edit_format::kMoved).number(counts.moved);
   if (withFailed) {
     json.key(edit_format::kFailed).number(counts.failed);
   }
@@ -61,6 +62,7 @@ struct DiffJsonReport::Streams {
   explicit Streams(std::ostream& out) : json(out) {}
   JsonWriter json;
   SpooledList renamed;
+  SpooledList moved;
   SpooledList added;
   SpooledList removed;
   SpooledList failed;
@@ -111,6 +113,13 @@ void DiffJsonReport::renamed(const RecordPair& records) {
   json.endObject();
 }
 
+void DiffJsonReport::moved(const RecordPair& records) {
+  JsonWriter& json = m_streams->moved.json;
+  json.beginObject();
+  writePair(json, records);
+  json.endObject();
+}
+
 void DiffJsonReport::added(const RecordRef& record) {
   writeRecord(m_streams->added.json, record);
 }
@@ -134,6 +143,7 @@ void DiffJsonReport::finish(const DiffSummary& summary) {
   json.endArray();
   const std::pair<std::string_view, SpooledList*> lists[] = {
       {edit_format::kRenamed, &streams.renamed},
+      {edit_format::kMoved, &streams.moved},
       {edit_format::kAdded, &streams.added},
       {edit_format::kRemoved, &streams.removed},
       {edit_format::kFailed, &streams.failed}};

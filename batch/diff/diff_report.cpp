@@ -4,7 +4,9 @@ namespace zelmora {
 
 bool DiffSummary::differs() const noexcept {
   const auto any = [](const RecordCounts& counts) {
-    return counts.changed + counts.added + counts.removed + counts.renamed + counts.failed > 0;
+    return counts.changed + counts.added + counts.removed + counts.renamed + counts.moved +
+               counts.failed >
+           0;
   };
   return any(parts) || any(objects);
 }

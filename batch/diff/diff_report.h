@@ -37,6 +37,7 @@ struct RecordCounts {
   std::int64_t added = 0;
   std::int64_t removed = 0;
   std::int64_t renamed = 0;
+  std::int64_t moved = 0;   // paired by a name found once in each list, in another order
   std::int64_t failed = 0;  // parts only: aligned parts whose listing failed in either file
 };
 
@@ -59,6 +60,8 @@ class DiffReport {
   virtual void partPair(const RecordPair& parts) = 0;
   virtual void changed(const RecordPair& records, const SlotChange& change) = 0;
   virtual void renamed(const RecordPair& records) = 0;
+  // A record of the same name in both files whose place among the others changed.
+  virtual void moved(const RecordPair& records) = 0;
   // A record only in the new file, with its address there.
   virtual void added(const RecordRef& record) = 0;
   // A record only in the old file, with its address there.

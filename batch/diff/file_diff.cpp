@@ -91,7 +91,7 @@ class FileDiff {
     std::vector<AlignedPair> compared;
     std::copy_if(parts.begin(), parts.end(), std::back_inserter(compared),
                  [](const AlignedPair& pair) {
-                   return pair.kind == Alignment::Same || pair.kind == Alignment::Renamed;
+                   return pair.kind != Alignment::Removed && pair.kind != Alignment::Added;
                  });
     const unsigned threads = prefetchThreads(kMostReadingThreads);
     OrderedPrefetch<PartPairRead> reads(
@@ -114,6 +114,7 @@ class FileDiff {
           break;
         case Alignment::Same:
         case Alignment::Renamed:
+        case Alignment::Moved:
           comparePartPair(pair, reads.take());
           break;
       }
@@ -154,6 +155,10 @@ class FileDiff {
       ++m_summary.parts.renamed;
       m_report.renamed(parts);
     }
+    if (pair.kind == Alignment::Moved) {
+      ++m_summary.parts.moved;
+      m_report.moved(parts);
+    }
     if (read.oldPart.error) {
       m_report.failed(DiffSide::Old, parts.oldRecord, *read.oldPart.error);
     }
@@ -192,21 +197,26 @@ class FileDiff {
           m_report.added(objectRef(newK, newPart.objects, pair.newIndex));
           break;
         case Alignment::Same:
-        case Alignment::Renamed: {
+        case Alignment::Renamed:
+        case Alignment::Moved: {
           const auto& oldBlock = oldPart.objectValues[static_cast<std::size_t>(pair.oldIndex)];
           const auto& newBlock = newPart.objectValues[static_cast<std::size_t>(pair.newIndex)];
-          const bool renamed = pair.kind == Alignment::Renamed;
-          // The common case, an unchanged object, builds no names.
-          if (!renamed && sameBits(oldBlock, newBlock)) {
+          // The common case, an unchanged object in its place, builds no names.
+          const bool unchanged = sameBits(oldBlock, newBlock);
+          if (pair.kind == Alignment::Same && unchanged) {
             break;
           }
           const RecordPair objects{objectRef(oldK, oldPart.objects, pair.oldIndex),
                                    objectRef(newK, newPart.objects, pair.newIndex)};
-          if (renamed) {
+          if (pair.kind == Alignment::Renamed) {
             ++m_summary.objects.renamed;
             m_report.renamed(objects);
           }
-          if (compareBlocks(objects, oldBlock, newBlock)) {
+          if (pair.kind == Alignment::Moved) {
+            ++m_summary.objects.moved;
+            m_report.moved(objects);
+          }
+          if (!unchanged && compareBlocks(objects, oldBlock, newBlock)) {
             ++m_summary.objects.changed;
           }
           break;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class EventLines : public DiffReport {
   }
   void renamed(const RecordPair& records) override {
     lines.push_back("renamed " + records.oldRecord.name + " -> " + records.newRecord.name);
+  }
+  void moved(const RecordPair& records) override {
+    lines.push_back("moved " + addressText(records.oldRecord.address) + " -> " +
+                    addressText(records.newRecord.address));
   }
   void added(const RecordRef& record) override { lines.push_back("added " + record.name); }
   void removed(const RecordRef& record) override { lines.push_back("removed " + record.name); }
@@ -69,6 +74,38 @@ TEST(FileDiff, TellsEachChangeAdditionAndRenameInFileOrder) {
   EXPECT_EQ(summary.parts.changed, 1);
   EXPECT_EQ(summary.objects.added, 1);
   EXPECT_EQ(summary.parts.renamed, 1);
+}
+
+// Objects and parts of unique names are paired by name in any order; a moved object's changed
+// values are still told, and repeated names are aligned by their order as before.
+TEST(FileDiff, PairsReorderedRecordsByNameAndTellsTheMovesAndTheirChanges) {
+  const TempDir folder;
+  PartSpec lane{
+      .name = "lane",
+      .objects = {{.name = "well"}, {.name = "barn"}, {.name = "mill"}, {.name = "gate"}}};
+  PartSpec woods{.name = "woods", .objects = {{.name = "tree"}, {.name = "tree"}, {.name = "hut"}}};
+  CacheBuilder before;
+  before.part(lane).part(woods).part({.name = "ford"});
+  std::reverse(lane.objects.begin(), lane.objects.end());
+  lane.objects[3].values[2] = 8;  // well, now last
+  woods.objects = {{.name = "hut"}, {.name = "tree"}, {.name = "tree"}};
+  CacheBuilder after;
+  after.part({.name = "ford"}).part(lane).part(woods);
+  const std::string oldPath = folder.write("old.bin", before.bytes());
+  const std::string newPath = folder.write("new.bin", after.bytes());
+
+  EventLines report;
+  const DiffSummary summary = diffFiles(oldPath, newPath, {}, report, FileSystem::system());
+
+  EXPECT_EQ(report.lines,
+            (std::vector<std::string>{"begin", "parts 0 1", "moved 0/0 -> 1/3",
+                                      "changed 0/0 slot 2 0.000000 -> 8.000000", "moved 0/1 -> 1/2",
+                                      "moved 0/2 -> 1/1", "parts 1 2", "moved 1/2 -> 2/0",
+                                      "parts 2 0", "moved 2 -> 0", "finish"}));
+  EXPECT_EQ(summary.objects.moved, 4);
+  EXPECT_EQ(summary.objects.changed, 1);
+  EXPECT_EQ(summary.objects.added + summary.objects.removed, 0);
+  EXPECT_EQ(summary.parts.moved, 1);
 }
 
 TEST(FileDiff, AToleranceHidesWhatItCoversAndAFileDiffersFromItselfInNothing) {

@@ -16,6 +16,7 @@ constexpr auto kSame = Alignment::Same;
 constexpr auto kRenamed = Alignment::Renamed;
 constexpr auto kRemoved = Alignment::Removed;
 constexpr auto kAdded = Alignment::Added;
+constexpr auto kMoved = Alignment::Moved;
 
 struct AlignCase {
   std::string what;
@@ -86,12 +87,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a", "a"},
                   {},
                   {{kSame, 0, 0}, {kRemoved, 1, -1}, {kSame, 2, 1}}},
-        AlignCase{
-            "a moved record is one removal and one addition",
-            {"a", "b", "c", "d"},
-            {"b", "c", "d", "a"},
-            {},
-            {{kRemoved, 0, -1}, {kSame, 1, 0}, {kSame, 2, 1}, {kSame, 3, 2}, {kAdded, -1, 3}}},
+        AlignCase{"a moved record of a unique name is paired as moved",
+                  {"a", "b", "c", "d"},
+                  {"b", "c", "d", "a"},
+                  {},
+                  {{kMoved, 0, 3}, {kSame, 1, 0}, {kSame, 2, 1}, {kSame, 3, 2}}},
+        AlignCase{"a reversed list keeps one record in place and moves the others",
+                  {"a", "b", "c", "d"},
+                  {"d", "c", "b", "a"},
+                  {},
+                  {{kMoved, 0, 3}, {kMoved, 1, 2}, {kMoved, 2, 1}, {kSame, 3, 0}}},
+        AlignCase{"moves beside an insertion, a removal and a rename",
+                  {"a", "b", "c", "d", "e"},
+                  {"c", "x", "a", "b", "y", "e"},
+                  {{3, 4}},
+                  {{kAdded, -1, 1},
+                   {kSame, 0, 2},
+                   {kSame, 1, 3},
+                   {kRenamed, 3, 4},
+                   {kMoved, 2, 0},
+                   {kSame, 4, 5}}},
+        AlignCase{"repeated names keep the edit script between the paired ones",
+                  {"a", "t", "t", "b", "c"},
+                  {"a", "t", "c", "b"},
+                  {},
+                  {{kSame, 0, 0}, {kSame, 1, 1}, {kRemoved, 2, -1}, {kMoved, 3, 3}, {kSame, 4, 2}}},
         AlignCase{"names differing after a zero byte",
                   {std::string_view("a\0x", 3)},
                   {std::string_view("a\0y", 3)},

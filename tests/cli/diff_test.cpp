@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -54,8 +55,12 @@ json record(const std::string& address, const std::string& name) {
   return {{"address", address}, {"name", name}};
 }
 
-json counts(int changed, int added, int removed, int renamed) {
-  return {{"changed", changed}, {"added", added}, {"removed", removed}, {"renamed", renamed}};
+json counts(int changed, int added, int removed, int renamed, int moved = 0) {
+  return {{"changed", changed},
+          {"added", added},
+          {"removed", removed},
+          {"renamed", renamed},
+          {"moved", moved}};
 }
 
 json partCounts(int changed, int added, int removed, int renamed, int failed) {
@@ -72,7 +77,7 @@ TEST(Diff, IdenticalFilesHaveNoDifferenceAndExitZero) {
 
   EXPECT_EQ(result.status, 0) << result.err;
   const json document = result.json();
-  for (const char* list : {"changed", "renamed", "added", "removed", "failed"}) {
+  for (const char* list : {"changed", "renamed", "moved", "added", "removed", "failed"}) {
     EXPECT_EQ(document[list], json::array()) << list;
   }
   EXPECT_EQ(document["summary"]["parts"], partCounts(0, 0, 0, 0, 0));
@@ -165,6 +170,51 @@ TEST(Diff, ARemovedPartIsOneRemovalAndThePartsAfterItAreUnchanged) {
   EXPECT_EQ(document["removed"], json::array({record("1", "part 1")}));
   EXPECT_EQ(document["summary"]["parts"], partCounts(0, 0, 1, 0, 0));
   EXPECT_EQ(document["summary"]["objects"], counts(0, 0, 0, 0));
+}
+
+// Reversed objects of unique names are the same objects, moved; apply of such a diff writes
+// the changed values at the old addresses and leaves the moves.
+TEST(Diff, ReorderedObjectsAreMovedWithTheirChangesAndApplyLeavesTheMoves) {
+  auto before = generated(2, 3);
+  before[1].objects[0].values[1] = 2.0f;
+  auto after = before;
+  std::reverse(after[1].objects.begin(), after[1].objects.end());
+  after[1].objects[2].values[1] = 4.5f;  // object 0, now last
+  const TempDir folder;
+  const std::string oldPath = folder.write("old.bin", built(before).bytes());
+  const std::string newPath = folder.write("new.bin", built(after).bytes());
+
+  const CliResult result = runCli({"diff", "--json", oldPath, newPath});
+  const CliResult text = runCli({"diff", oldPath, newPath});
+
+  EXPECT_EQ(result.status, 1) << result.err;
+  const json document = result.json();
+  const auto move = [](const std::string& from, const std::string& to, const std::string& name) {
+    return json{{"old", record(from, name)}, {"new", record(to, name)}};
+  };
+  EXPECT_EQ(document["moved"],
+            json::array({move("1/0", "1/2", "object 0"), move("1/1", "1/1", "object 1")}))
+      << document["moved"];
+  EXPECT_EQ(document["added"], json::array());
+  EXPECT_EQ(document["removed"], json::array());
+  ASSERT_EQ(document["changed"].size(), 1u) << document["changed"];
+  EXPECT_EQ(document["changed"][0]["old"], record("1/0", "object 0"));
+  EXPECT_EQ(document["changed"][0]["new"], record("1/2", "object 0"));
+  EXPECT_EQ(document["summary"]["objects"], counts(1, 0, 0, 0, 2));
+  EXPECT_EQ(text.out,
+            "Часть 1 «part 1»\n"
+            "  перемещён объект 1/0 «object 0» → 1/2\n"
+            "  1/0 «object 0» → 1/2: y (слот 1): 2 → 4,5 (разница 2,5)\n"
+            "  перемещён объект 1/1 «object 1» → 1/1\n"
+            "частей: без изменений; объектов: 1 изменён, 2 перемещено\n");
+
+  const std::string edits = folder.write("diff.json", result.out);
+  const CliResult applied = runCli({"apply", oldPath, edits});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  EXPECT_NE(applied.err.find("«moved»: 2"), std::string::npos) << applied.err;
+  auto expected = before;
+  expected[1].objects[0].values[1] = 4.5f;
+  EXPECT_EQ(readWholeFile(oldPath), built(expected).bytes());
 }
 
 struct RenameCase {

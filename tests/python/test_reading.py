@@ -148,7 +148,7 @@ class Diff(unittest.TestCase):
             f.save(table)
         document = support.cli_json("diff", old, new)
         expected = [dict(entry, kind=name)
-                    for name in ("changed", "renamed", "added", "removed", "failed")
+                    for name in ("changed", "renamed", "moved", "added", "removed", "failed")
                     for entry in document[name]]
         entries = zelmora.diff(old, new)
         self.assertEqual(len(entries), 3)
