@@ -75,6 +75,10 @@ class BatchRefused : public std::runtime_error {
 // Told the name of each temporary file that a killed save of the same file left behind.
 using LeftoverListener = std::function<void(const std::string& removed)>;
 
+// The start of the hidden names of the temporary files of a new version of path, beside it:
+// ".NAME.zelmora-", which FileSystem::createTemporary follows with the process id.
+[[nodiscard]] std::string temporaryPrefix(const std::string& path);
+
 void saveBatch(const std::string& path, const SaveBatch& batch,
                FileSystem& fileSystem = FileSystem::system(),
                const LeftoverListener& leftoverRemoved = {});

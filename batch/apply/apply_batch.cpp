@@ -78,9 +78,19 @@ std::int64_t ApplyBatch::run(const EditSource& edits, const ApplyOptions& option
     undo->finish();
     undoOutput->finish();
   }
-  if (!batch.writes.empty()) {
-    saveBatch(m_path, batch, m_files,
-              [&listener](const std::string& removed) { listener.leftoverRemoved(removed); });
+  try {
+    if (!batch.writes.empty()) {
+      saveBatch(m_path, batch, m_files,
+                [&listener](const std::string& removed) { listener.leftoverRemoved(removed); });
+    }
+  } catch (...) {
+    if (undoOutput != nullptr) {
+      undoOutput->discard();
+    }
+    throw;
+  }
+  if (undoOutput != nullptr) {
+    undoOutput->keep();
   }
   return changed;
 }

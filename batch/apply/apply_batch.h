@@ -19,13 +19,19 @@
 namespace zelmora {
 
 // Where the undo list goes: the front end makes the file, the engine writes the list into it.
+// The list stays only for a batch that was saved (or had nothing to change).
 class UndoOutput {
  public:
   virtual ~UndoOutput() = default;
   [[nodiscard]] virtual std::ostream& stream() = 0;
-  // The list is whole: write out what is buffered and close.
+  // The list is whole: write out what is buffered and make it durable on the disk, before the
+  // save replaces the file.
   virtual void finish() = 0;
-  // The batch was refused or its edits did not read: the file must not stay.
+  // The batch was saved: the list takes the name the user gave it. Nothing to do for an output
+  // that wrote the list under that name from the start.
+  virtual void keep() {}
+  // The batch was refused, its edits did not read or its save failed: nothing of the list may
+  // stay.
   virtual void discard() = 0;
 };
 
@@ -45,7 +51,7 @@ struct ApplyOptions {
   // Check and list only: nothing is written, not even the undo list.
   bool dryRun = false;
   // Where the list of edits that writes every changed slot's old bits back goes; none when
-  // null. Written as the rows are checked, finished before the save.
+  // null. Written as the rows are checked, finished before the save, kept after it.
   UndoOutput* undo = nullptr;
 };
 
@@ -82,8 +88,8 @@ class ApplyBatch {
   // undo list and saves the changed slots through saveBatch. Returns how many slots change
   // (are written, or would be by a dry run); 0 writes nothing. Throws InputError for edits of
   // no known form or not well-formed, CacheError when they cannot be read, BatchRejected when
-  // a row has a problem; then BatchRefused, RecordChanged or CacheError as saveBatch throws.
-  // Any throw before the save discards the undo list.
+  // a row has a problem; then BatchRefused, RecordChanged, CacheError or FileError as saveBatch
+  // throws. Any throw up to the end of the save discards the undo list.
   std::int64_t run(std::istream& edits, const ApplyOptions& options, ApplyListener& listener);
   // The same for the rows edits gives, which throws what it throws before the save.
   std::int64_t run(const EditSource& edits, const ApplyOptions& options, ApplyListener& listener);
