@@ -214,7 +214,7 @@ std::string temporaryPrefix(const std::string& path) {
 }
 
 void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem,
-               const LeftoverListener& leftoverRemoved) {
+               const LeftoverListener& leftoverRemoved, const ReplacedListener& replaced) {
   const std::string original = fileSystem.resolve(path);
   // Opened for writing though only read: a save replaces only a file the user may write, as
   // set's save in place does. The opening's lock keeps every other writer of the program out
@@ -251,7 +251,13 @@ void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& file
            .sameFile(attributes)) {
     throw RecordChanged();
   }
-  temporary.renameOver(original, steps);
+  {
+    const EndingSignalsHeld held;
+    temporary.renameOver(original, steps);
+    if (replaced) {
+      replaced();
+    }
+  }
   try {
     fileSystem.syncFolderOf(original);
   } catch (const FileError& error) {

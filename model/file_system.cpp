@@ -104,25 +104,6 @@ void removeOnSignal(const std::string& path) {
   }
 }
 
-// The ending signals held back from this thread while it lives, delivered when it ends.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kEndingSignals) {
-      sigaddset(&held, signal);
-    }
-    ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
-  }
-  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t m_before{};
-};
-
 void keepOnSignal(const std::string& path) {
   const std::lock_guard lock(g_signalMutex);
   bool armed = false;
@@ -424,6 +405,19 @@ class PosixFileSystem : public FileSystem {
 };
 
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : kEndingSignals) {
+    sigaddset(&held, signal);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+}
 
 std::size_t PlatformFile::readAt(std::int64_t offset, std::span<std::byte> buffer) {
   std::size_t done = 0;

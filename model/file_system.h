@@ -1,6 +1,8 @@
 // The platform's file calls behind an interface, so tests can make any of them fail.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,20 @@ struct FileAttributes {
   [[nodiscard]] bool sameFile(const FileAttributes& other) const {
     return device == other.device && inode == other.inode;
   }
+};
+
+// SIGINT, SIGTERM and SIGHUP held back from this thread while it lives, and delivered when it
+// ends: for steps that no ending signal may come between, as the renames that put a file and
+// its undo list in place.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t m_before{};
 };
 
 // One open file of the platform. Every call either does what it says or throws CacheError

@@ -27,11 +27,12 @@ class UndoOutput {
   // The list is whole: write out what is buffered and make it durable on the disk, before the
   // save replaces the file.
   virtual void finish() = 0;
-  // The batch was saved: the list takes the name the user gave it. Nothing to do for an output
-  // that wrote the list under that name from the start.
+  // The batch was saved: the list takes the name the user gave it, called as the file is
+  // replaced (saveBatch's ReplacedListener). Nothing to do for an output that wrote the list
+  // under that name from the start.
   virtual void keep() {}
   // The batch was refused, its edits did not read or its save failed: nothing of the list may
-  // stay.
+  // stay. After keep() (the file replaced, the flush of its folder failed) the kept list stays.
   virtual void discard() = 0;
 };
 

@@ -300,6 +300,21 @@ void drawAndWrite(const MapPicture& picture, const Request& request, StagedFile&
   output.commit();
 }
 
+// The picture's file, apart from the file the map is drawn from; its failures told as the
+// picture's.
+StagedFile stagedPicture(const std::string& output, const std::string& path,
+                         const CommandContext& context) {
+  const std::array<CommandInput, 1> inputs = {CommandInput{"ФАЙЛ", path}};
+  try {
+    return StagedFile("-o", output, inputs, context.files, [&context](const std::string& removed) {
+      tellLeftoverRemoved(context.err, removed);
+    });
+  } catch (const FileError& error) {
+    throw FileError(error.kind(), output, "записать картинку", error.reason(),
+                    "не удаётся записать картинку в " + output + ": " + error.reason());
+  }
+}
+
 void printSummary(const CommandContext& context, const std::string& output,
                   const MapPicture& picture, const Collected& collected, const Request& request) {
   const MapPoints& points = collected.points;
@@ -356,10 +371,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
       throw UsageError(std::string("--part: ") + error.what());
     }
   }
-  const std::array<CommandInput, 1> inputs = {CommandInput{"ФАЙЛ", arguments.path}};
-  StagedFile output(
-      "-o", *arguments.output, inputs, context.files,
-      [&context](const std::string& removed) { tellLeftoverRemoved(context.err, removed); });
+  StagedFile output = stagedPicture(*arguments.output, arguments.path, context);
   const Collected collected = collect(reading, request, context.err);
   MapPicture picture{.size = request.size,
                      .plane = request.plane,
