@@ -137,8 +137,10 @@ void declareBatchOptions(CLI::App& command, bool& dryRun, std::string& undoPath)
   command.add_flag("--dry-run", dryRun,
                    "только показать, что изменится (адрес, имя, слот, было, станет)");
   command
-      .add_option("--undo", undoPath,
-                  "сначала записать в файл ОТКАТ правки, которые вернут прежние значения")
+      .add_option(
+          "--undo", undoPath,
+          "записать в файл ОТКАТ правки, которые вернут прежние значения; он остаётся, только "
+          "если файл сохранён")
       ->type_name("ОТКАТ");
 }
 
