@@ -5,6 +5,7 @@
 // that the file was saved.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli/cli_child.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/case_name.h"
@@ -259,6 +261,28 @@ TEST(OutputFile, NewGetsTheUmasksModeAndReplacedKeepsItsOwn) {
   EXPECT_EQ(status.st_mode & 07777, 0604U);
   EXPECT_EQ(readWholeFile(folder.old), readWholeFile(folder.path("new.csv")));
   EXPECT_EQ(folder.contents().size(), 5U) << "a temporary file stayed";
+}
+
+// An output the user may not write is not replaced through a folder they may write.
+TEST(OutputFile, OneTheUserMayNotWriteIsNotReplacedThroughItsFolder) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to become another user";
+  }
+  const Folder folder;
+  std::filesystem::permissions(folder.dir.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(folder.cache, std::filesystem::perms(0644));
+  std::filesystem::permissions(folder.old, std::filesystem::perms(0644));
+  const auto before = folder.contents();
+
+  CliChild child({"export", folder.cache, "-o", folder.old}, kNobody);
+  const CliResult result = child.wait();
+
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+  EXPECT_EQ(folder.contents(), before);
+  struct stat status {};
+  ASSERT_EQ(::stat(folder.old.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0U);
 }
 
 // A named pipe given as the output is written, not replaced by a file.
