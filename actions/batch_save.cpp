@@ -19,6 +19,8 @@ namespace zelmora {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
+// The copy is the owner's alone until it is given the original's attributes.
+constexpr std::uint32_t kOwnerOnly = 0600;
 
 // What else a failed step may need: room for a whole copy, or a folder the user may write.
 enum class Need { Nothing, Space, Folder };
@@ -67,12 +69,6 @@ class SaveSteps {
   std::int64_t m_length;
 };
 
-// The hidden names of the original's temporary files: ".NAME.zelmora-", then the process id.
-std::string prefixOf(const std::string& original) {
-  const std::filesystem::path target(original);
-  return (target.parent_path() / ("." + target.filename().string() + ".zelmora-")).string();
-}
-
 // The temporary file beside the original, removed unless it was renamed over it.
 class TemporaryFile {
  public:
@@ -81,8 +77,8 @@ class TemporaryFile {
         m_path(steps.run(
             "создать временный файл для новой версии в папке «" +
                 std::filesystem::path(original).parent_path().string() + "»",
-            [&] { return fileSystem.createTemporary(prefixOf(original)); }, Need::Folder,
-            FileErrorKind::CannotOpen)) {}
+            [&] { return fileSystem.createTemporary(temporaryPrefix(original), kOwnerOnly); },
+            Need::Folder, FileErrorKind::CannotOpen)) {}
   ~TemporaryFile() {
     if (!m_path.empty()) {
       m_fileSystem.remove(m_path);
@@ -212,8 +208,13 @@ void checkBatch(const SaveBatch& batch, std::int64_t length) {
   }
 }
 
+std::string temporaryPrefix(const std::string& path) {
+  const std::filesystem::path target(path);
+  return (target.parent_path() / ("." + target.filename().string() + ".zelmora-")).string();
+}
+
 void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& fileSystem,
-               const LeftoverListener& leftoverRemoved) {
+               const LeftoverListener& leftoverRemoved, const ReplacedListener& replaced) {
   const std::string original = fileSystem.resolve(path);
   // Opened for writing though only read: a save replaces only a file the user may write, as
   // set's save in place does. The opening's lock keeps every other writer of the program out
@@ -226,7 +227,7 @@ void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& file
   const FileAttributes attributes =
       steps.run("прочитать его атрибуты", [&] { return source->attributes(); });
   checkLinks(original, attributes);
-  for (const std::string& leftover : fileSystem.removeLeftovers(prefixOf(original))) {
+  for (const std::string& leftover : fileSystem.removeLeftovers(temporaryPrefix(original))) {
     if (leftoverRemoved) {
       leftoverRemoved(leftover);
     }
@@ -250,7 +251,13 @@ void saveBatch(const std::string& path, const SaveBatch& batch, FileSystem& file
            .sameFile(attributes)) {
     throw RecordChanged();
   }
-  temporary.renameOver(original, steps);
+  {
+    const EndingSignalsHeld held;
+    temporary.renameOver(original, steps);
+    if (replaced) {
+      replaced();
+    }
+  }
   try {
     fileSystem.syncFolderOf(original);
   } catch (const FileError& error) {

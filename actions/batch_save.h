@@ -78,9 +78,16 @@ void checkBatch(const SaveBatch& batch, std::int64_t length);
 
 // Told the name of each temporary file that a killed save of the same file left behind.
 using LeftoverListener = std::function<void(const std::string& removed)>;
+// Called as soon as the new version has replaced the file, with SIGINT, SIGTERM and SIGHUP held
+// until it returns, so that none comes between (apply puts its undo file in place).
+using ReplacedListener = std::function<void()>;
+
+// The start of the hidden names of the temporary files of a new version of path, beside it:
+// ".NAME.zelmora-", which FileSystem::createTemporary follows with the process id.
+[[nodiscard]] std::string temporaryPrefix(const std::string& path);
 
 void saveBatch(const std::string& path, const SaveBatch& batch,
                FileSystem& fileSystem = FileSystem::system(),
-               const LeftoverListener& leftoverRemoved = {});
+               const LeftoverListener& leftoverRemoved = {}, const ReplacedListener& replaced = {});
 
 }  // namespace zelmora

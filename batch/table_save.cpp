@@ -248,8 +248,18 @@ std::int64_t saveObjectTable(const std::string& path, const OpenedFile& opened, 
     undoOutput->finish();
   }
   const SaveBatch& written = batch.batch();
-  if (!written.writes.empty()) {
-    saveBatch(path, written, files);
+  try {
+    if (!written.writes.empty()) {
+      saveBatch(path, written, files);
+    }
+  } catch (...) {
+    if (undoOutput != nullptr) {
+      undoOutput->discard();
+    }
+    throw;
+  }
+  if (undoOutput != nullptr) {
+    undoOutput->keep();
   }
   batch.settle(origin);
   return changes.count;

@@ -1,13 +1,13 @@
 #include "cli/batch_report.h"
 
-#include <filesystem>
-
 #include "actions/batch_save.h"
 #include "batch/address.h"
 #include "batch/export/exported_name.h"
 #include "batch/input_error.h"
 #include "batch/json_values.h"
+#include "cli/saved_report.h"
 #include "cli/usage_error.h"
+#include "model/file_error.h"
 #include "text/slot_names.h"
 #include "text/value_text.h"
 
@@ -28,10 +28,7 @@ class ApplyNotes : public ApplyListener {
   void notApplied(const std::string& line) override {
     m_err << "zelmora-cli: не применяются записи списка " << line << '\n';
   }
-  void leftoverRemoved(const std::string& path) override {
-    m_err << "zelmora-cli: удалён временный файл «" << path
-          << "», оставшийся от прерванной записи\n";
-  }
+  void leftoverRemoved(const std::string& path) override { tellLeftoverRemoved(m_err, path); }
 
  private:
   DryRunList* m_dryRun;
@@ -148,27 +145,47 @@ void DryRunList::print(std::ostream& out) {
   out << "Изменится значений: " << m_count << ", ничего не записано\n";
 }
 
-void UndoFile::discard() {
-  std::filesystem::remove(m_path);
+UndoFile::UndoFile(const std::string& path, std::span<const CommandInput> inputs,
+                   const CommandContext& context) {
+  m_output.emplace("--undo", path, inputs, context.files, [&context](const std::string& removed) {
+    tellLeftoverRemoved(context.err, removed);
+  });
+}
+
+void UndoFile::keep() {
+  try {
+    m_output->finish();
+  } catch (const FileError& error) {
+    throw FileError(
+        error.kind(), error.path(), error.operation(), error.reason(),
+        std::string("правки записаны в файл, но файл отката не записан: ") + error.what());
+  }
 }
 
 void declareBatchOptions(CLI::App& command, bool& dryRun, std::string& undoPath) {
   command.add_flag("--dry-run", dryRun,
                    "только показать, что изменится (адрес, имя, слот, было, станет)");
   command
-      .add_option("--undo", undoPath,
-                  "сначала записать в файл ОТКАТ правки, которые вернут прежние значения")
+      .add_option(
+          "--undo", undoPath,
+          "записать в файл ОТКАТ правки, которые вернут прежние значения; он остаётся, только "
+          "если файл сохранён")
       ->type_name("ОТКАТ");
 }
 
 void runBatch(const BatchRun& run, bool dryRun, const std::string& undoPath,
-              const CommandContext& context) {
+              std::span<const CommandInput> inputs, const CommandContext& context) {
+  if (undoPath == "-") {
+    throw ArgumentError(
+        "--undo: «-» не принимается — список отката пишется только в файл: в стандартный вывод "
+        "идёт отчёт команды, а список должен лечь на диск раньше, чем файл будет заменён");
+  }
   std::optional<DryRunList> list;
   std::optional<UndoFile> undo;
   if (dryRun) {
     list.emplace(context.json);
   } else if (!undoPath.empty()) {
-    undo.emplace(undoPath);
+    undo.emplace(undoPath, inputs, context);
   }
   ApplyNotes notes(list ? &*list : nullptr, context.err);
   std::int64_t written = 0;
@@ -187,8 +204,10 @@ void runBatch(const BatchRun& run, bool dryRun, const std::string& undoPath,
   }
   if (list) {
     list->print(context.out);
-  } else {
+  } else if (written == 0) {
     reportWritten(written, context);
+  } else {
+    reportSaved(inputs.front().path, context, [&] { reportWritten(written, context); });
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "batch/apply/apply_batch.h"
@@ -33,18 +34,22 @@ class DryRunList : public ChangeListener {
   std::int64_t m_count = 0;
 };
 
-// The undo file --undo names.
+// The undo file --undo names, written under a temporary name and put in place once the batch
+// is saved.
 class UndoFile : public UndoOutput {
  public:
-  explicit UndoFile(const std::string& path) : m_path(path), m_output(path) {}
+  // Throws as FileOutput does.
+  UndoFile(const std::string& path, std::span<const CommandInput> inputs,
+           const CommandContext& context);
 
-  std::ostream& stream() override { return m_output.stream(); }
-  void finish() override { m_output.finish(); }
-  void discard() override;
+  std::ostream& stream() override { return m_output->stream(); }
+  void finish() override { m_output->sync(); }
+  // Throws FileError (io-error) saying that the file was saved all the same.
+  void keep() override;
+  void discard() override { m_output.reset(); }
 
  private:
-  std::string m_path;
-  FileOutput m_output;
+  std::optional<FileOutput> m_output;
 };
 
 // One of ApplyBatch's runs, on the edits the command has.
@@ -54,10 +59,13 @@ using BatchRun = std::function<std::int64_t(const ApplyOptions& options, ApplyLi
 void declareBatchOptions(CLI::App& command, bool& dryRun, std::string& undoPath);
 
 // The batch run as the options --dry-run and --undo ask, and shown: the dry run's list, or how
-// many values were written. A refused batch throws UsageError after its problems and its cells
-// that only round are told (on err, or as the {"error"} document with --json); the rest throws
-// as ApplyBatch::run does.
+// many values were written. inputs are what the command reads, the file the batch saves first;
+// the undo file is none of them, and "-" is refused (ArgumentError), as the report takes stdout
+// and the list must be on the disk before the file is replaced. A refused batch throws
+// UsageError after its problems and its cells that only round are told (on err, or as the
+// {"error"} document with --json); the rest throws as ApplyBatch::run does, and a failed report
+// as reportSaved.
 void runBatch(const BatchRun& run, bool dryRun, const std::string& undoPath,
-              const CommandContext& context);
+              std::span<const CommandInput> inputs, const CommandContext& context);
 
 }  // namespace zelmora::cli

@@ -1,24 +1,8 @@
 #include "cli/file_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "model/file_error.h"
 
 namespace zelmora::cli {
-namespace {
-
-int createFile(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) {
-    throw FileError::cannotOpen(path, systemReason(errno));
-  }
-  return descriptor;
-}
-
-}  // namespace
 
 void FileOutput::Buffer::check() {
   if (failure() != 0) {
@@ -43,28 +27,24 @@ int FileOutput::Buffer::sync() {
   return result;
 }
 
-FileOutput::FileOutput(std::string path)
-    : m_path(std::move(path)),
-      m_descriptor(createFile(m_path)),
-      m_buffer(m_descriptor, m_path),
+FileOutput::FileOutput(const std::string& option, const std::string& path,
+                       std::span<const CommandInput> inputs, FileSystem& files,
+                       const LeftoverListener& leftoverRemoved)
+    : m_file(option, path, inputs, files, leftoverRemoved),
+      m_buffer(m_file.descriptor(), m_file.path()),
       m_stream(&m_buffer) {
   // A write rethrows the buffer's own FileError only when badbit is an exception.
   m_stream.exceptions(std::ios::badbit);
 }
 
-FileOutput::~FileOutput() {
-  if (m_descriptor >= 0) {
-    ::close(m_descriptor);
-  }
+void FileOutput::sync() {
+  m_stream.flush();
+  m_file.sync();
 }
 
 void FileOutput::finish() {
   m_stream.flush();
-  const int descriptor = m_descriptor;
-  m_descriptor = -1;
-  if (::close(descriptor) != 0) {
-    throw FileError::ioError(m_path, "закрыть «" + m_path + "»", 0, systemReason(errno));
-  }
+  m_file.commit();
 }
 
 }  // namespace zelmora::cli

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <random>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -54,18 +56,22 @@ std::vector<char> attributeBytes(const std::string& path, const std::string& nam
   }
 }
 
-// The temporary file that an ending signal removes: a path in a static buffer, as the handler
-// may touch nothing else, set and cleared under the mutex.
+// The temporary files that an ending signal removes: paths in static buffers, as the handler
+// may touch nothing else, each set and cleared under the mutex. A save and its undo file's
+// output are two at once.
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-char g_removedOnSignal[PATH_MAX];
-volatile std::sig_atomic_t g_armed = 0;
+constexpr std::size_t kRemovedOnSignal = 4;
+std::array<char[PATH_MAX], kRemovedOnSignal> g_removedOnSignal;
+std::array<volatile std::sig_atomic_t, kRemovedOnSignal> g_armed{};
 std::mutex g_signalMutex;
 bool g_handling = false;
 std::array<struct sigaction, kEndingSignals.size()> g_before{};
 
 extern "C" void removeAndEnd(int signal) {
-  if (g_armed != 0) {
-    ::unlink(g_removedOnSignal);
+  for (std::size_t i = 0; i < kRemovedOnSignal; ++i) {
+    if (g_armed[i] != 0) {
+      ::unlink(g_removedOnSignal[i]);
+    }
   }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -73,12 +79,15 @@ extern "C" void removeAndEnd(int signal) {
 
 void removeOnSignal(const std::string& path) {
   const std::lock_guard lock(g_signalMutex);
-  g_armed = 0;
-  if (path.size() >= sizeof g_removedOnSignal) {
-    return;  // left to the next save's sweep of leftovers
+  const auto free = std::find(g_armed.begin(), g_armed.end(), 0);
+  // A path too long for the buffer, or one too many at once, is left to the next sweep of
+  // leftovers.
+  if (free == g_armed.end() || path.size() >= PATH_MAX) {
+    return;
   }
-  std::memcpy(g_removedOnSignal, path.c_str(), path.size() + 1);
-  g_armed = 1;
+  const auto slot = static_cast<std::size_t>(free - g_armed.begin());
+  std::memcpy(g_removedOnSignal[slot], path.c_str(), path.size() + 1);
+  g_armed[slot] = 1;
   if (g_handling) {
     return;
   }
@@ -95,40 +104,43 @@ void removeOnSignal(const std::string& path) {
   }
 }
 
-// The ending signals held back from this thread while it lives, delivered when it ends.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kEndingSignals) {
-      sigaddset(&held, signal);
-    }
-    ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
-  }
-  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t m_before{};
-};
-
 void keepOnSignal(const std::string& path) {
   const std::lock_guard lock(g_signalMutex);
-  if (g_armed == 0 || path != g_removedOnSignal) {
+  bool armed = false;
+  for (std::size_t i = 0; i < kRemovedOnSignal; ++i) {
+    if (g_armed[i] != 0 && path == g_removedOnSignal[i]) {
+      g_armed[i] = 0;
+    }
+    armed = armed || g_armed[i] != 0;
+  }
+  if (armed || !g_handling) {
     return;
   }
-  g_armed = 0;
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     ::sigaction(kEndingSignals[i], &g_before[i], nullptr);
   }
   g_handling = false;
 }
 
+// How many names createTemporary tries before it gives up.
+constexpr int kUniqueAttempts = 100;
+constexpr std::size_t kUniqueLength = 6;
+
+// Six letters and digits, different at each call as those of mkstemp are.
+std::string uniqueSuffix() {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string suffix(kUniqueLength, ' ');
+  for (char& c : suffix) {
+    c = kAlphabet[pick(random)];
+  }
+  return suffix;
+}
+
 // The id of the process that made name with createTemporary(prefix) in its folder, if it did.
 std::optional<pid_t> temporaryOwner(const std::string& name, const std::string& prefix) {
-  constexpr std::size_t kUniqueLength = 6;
   if (!name.starts_with(prefix) || name.size() < prefix.size() + 2 + kUniqueLength ||
       name[name.size() - kUniqueLength - 1] != '-') {
     return std::nullopt;
@@ -269,17 +281,23 @@ class PosixFileSystem : public FileSystem {
     return attributesOf(status);
   }
 
-  std::string createTemporary(const std::string& prefix) override {
-    std::string name = prefix + std::to_string(::getpid()) + "-XXXXXX";
+  std::string createTemporary(const std::string& prefix, std::uint32_t mode) override {
     // An ending signal waits until the file is named to its handler, so that none comes between.
     const EndingSignalsHeld held;
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-      throw FileError::cannotOpen(name, systemReason(errno));
+    for (int attempt = 0;; ++attempt) {
+      std::string name = prefix + std::to_string(::getpid()) + "-" + uniqueSuffix();
+      // As mkstemp makes one, with the permission bits asked for instead of 0600.
+      const int descriptor =
+          ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+      if (descriptor >= 0) {
+        ::close(descriptor);
+        removeOnSignal(name);
+        return name;
+      }
+      if (errno != EEXIST || attempt == kUniqueAttempts) {
+        throw FileError::cannotOpen(name, systemReason(errno));
+      }
     }
-    ::close(descriptor);
-    removeOnSignal(name);
-    return name;
   }
 
   std::vector<std::string> removeLeftovers(const std::string& prefix) override {
@@ -388,6 +406,19 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : kEndingSignals) {
+    sigaddset(&held, signal);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+}
+
 std::size_t PlatformFile::readAt(std::int64_t offset, std::span<std::byte> buffer) {
   std::size_t done = 0;
   while (done < buffer.size()) {
@@ -425,8 +456,8 @@ FileAttributes FileSystem::attributes(const std::string& path) {
   return system().attributes(path);
 }
 
-std::string FileSystem::createTemporary(const std::string& prefix) {
-  return system().createTemporary(prefix);
+std::string FileSystem::createTemporary(const std::string& prefix, std::uint32_t mode) {
+  return system().createTemporary(prefix, mode);
 }
 
 std::vector<std::string> FileSystem::removeLeftovers(const std::string& prefix) {

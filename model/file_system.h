@@ -1,6 +1,8 @@
 // The platform's file calls behind an interface, so tests can make any of them fail.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,20 @@ struct FileAttributes {
   [[nodiscard]] bool sameFile(const FileAttributes& other) const {
     return device == other.device && inode == other.inode;
   }
+};
+
+// SIGINT, SIGTERM and SIGHUP held back from this thread while it lives, and delivered when it
+// ends: for steps that no ending signal may come between, as the renames that put a file and
+// its undo list in place.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t m_before{};
 };
 
 // One open file of the platform. Every call either does what it says or throws CacheError
@@ -88,11 +104,13 @@ class FileSystem {
   // The attributes of the existing file path, a symbolic link followed. Throws FileError
   // (cannot open).
   [[nodiscard]] virtual FileAttributes attributes(const std::string& path);
-  // Creates a new empty file for its owner only, named prefix, this process's id, "-" and six
-  // characters that no other file has there, and returns the name. Until it is renamed or
-  // removed through this file system (or another is created), SIGINT, SIGTERM or SIGHUP removes
-  // it before they end the process, unless they are ignored. Throws FileError (cannot open).
-  [[nodiscard]] virtual std::string createTemporary(const std::string& prefix);
+  // Creates a new empty file with the permission bits mode less the umask, as a creation does
+  // (0600: for its owner only), named prefix, this process's id, "-" and six characters that no
+  // other file has there, and returns the name. Until it is renamed or removed through this
+  // file system, SIGINT, SIGTERM or SIGHUP removes it before they end the process, unless they
+  // are ignored; so for four such files at once, any more are left to removeLeftovers. Throws
+  // FileError (cannot open).
+  [[nodiscard]] virtual std::string createTemporary(const std::string& prefix, std::uint32_t mode);
   // Removes the files that createTemporary(prefix) made in processes that no longer run, left
   // behind by a process that was killed, and returns their names; silent about the rest.
   [[nodiscard]] virtual std::vector<std::string> removeLeftovers(const std::string& prefix);

@@ -96,9 +96,25 @@ std::int64_t ApplyBatch::run(const EditSource& edits, const ApplyOptions& option
     undo->finish();
     undoOutput->finish();
   }
-  if (!batch.writes.empty()) {
-    saveBatch(m_path, batch, m_files,
-              [&listener](const std::string& removed) { listener.leftoverRemoved(removed); });
+  const auto keepUndo = [undoOutput] {
+    if (undoOutput != nullptr) {
+      undoOutput->keep();
+    }
+  };
+  try {
+    if (batch.writes.empty()) {
+      keepUndo();
+    } else {
+      // Kept as the file is replaced, before a signal could end the process between the two.
+      saveBatch(
+          m_path, batch, m_files,
+          [&listener](const std::string& removed) { listener.leftoverRemoved(removed); }, keepUndo);
+    }
+  } catch (...) {
+    if (undoOutput != nullptr) {
+      undoOutput->discard();
+    }
+    throw;
   }
   return changed;
 }

@@ -23,13 +23,20 @@
 namespace zelmora {
 
 // Where the undo list goes: the front end makes the file, the engine writes the list into it.
+// The list stays only for a batch that was saved (or had nothing to change).
 class UndoOutput {
  public:
   virtual ~UndoOutput() = default;
   [[nodiscard]] virtual std::ostream& stream() = 0;
-  // The list is whole: write out what is buffered and close.
+  // The list is whole: write out what is buffered and make it durable on the disk, before the
+  // save replaces the file.
   virtual void finish() = 0;
-  // The batch was refused or its edits did not read: the file must not stay.
+  // The batch was saved: the list takes the name the user gave it, called as the file is
+  // replaced (saveBatch's ReplacedListener). Nothing to do for an output that wrote the list
+  // under that name from the start.
+  virtual void keep() {}
+  // The batch was refused, its edits did not read or its save failed: nothing of the list may
+  // stay. After keep() (the file replaced, the flush of its folder failed) the kept list stays.
   virtual void discard() = 0;
 };
 
@@ -49,7 +56,7 @@ struct ApplyOptions {
   // Check and list only: nothing is written, not even the undo list.
   bool dryRun = false;
   // Where the list of edits that writes every changed slot's old bits back goes; none when
-  // null. Written as the rows are checked, finished before the save.
+  // null. Written as the rows are checked, finished before the save, kept after it.
   UndoOutput* undo = nullptr;
   // What becomes of cells that only round the file's value (batch/apply/rounding.h).
   RoundedCells rounded = RoundedCells::Refuse;
@@ -96,8 +103,8 @@ class ApplyBatch {
   // (are written, or would be by a dry run); 0 writes nothing. Throws InputError for edits of
   // no known form or not well-formed, CacheError when they cannot be read, BatchRejected when
   // a row has a problem or a cell only rounds and options refuse it; then BatchRefused,
-  // RecordChanged or CacheError as saveBatch throws. Any throw before the save discards the undo
-  // list.
+  // RecordChanged, CacheError or FileError as saveBatch throws. Any throw up to the end of the
+  // save discards the undo list.
   std::int64_t run(std::istream& edits, const ApplyOptions& options, ApplyListener& listener);
   // The same for the rows edits gives, which throws what it throws before the save.
   std::int64_t run(const EditSource& edits, const ApplyOptions& options, ApplyListener& listener);

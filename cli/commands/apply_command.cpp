@@ -1,5 +1,6 @@
 // apply: writes the values of an EDITS input into the file, all or nothing, after checking
 // every row against it (batch/apply/apply_batch.h); the command shows what came of it.
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <iostream>
@@ -67,6 +68,8 @@ void run(const Arguments& arguments, const CommandContext& context) {
   ApplyBatch batch(arguments.path, context.files);
   std::ifstream file;
   std::istream& edits = openEdits(arguments.edits, file);
+  const std::array<CommandInput, 2> inputs = {CommandInput{"ФАЙЛ", arguments.path},
+                                              CommandInput{"ПРАВКИ", arguments.edits}};
   runBatch(
       [&](ApplyOptions options, ApplyListener& listener) {
         options.rounded = rounded;
@@ -74,7 +77,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
         options.encoding = encoding;
         return batch.run(edits, options, listener);
       },
-      arguments.dryRun, arguments.undoPath, context);
+      arguments.dryRun, arguments.undoPath, inputs, context);
 }
 
 void declare(CLI::App& command, Arguments& arguments) {

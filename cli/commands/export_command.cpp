@@ -1,5 +1,6 @@
 // export: the value blocks of every part or every object as one table, CSV or JSON, to stdout
 // or to the -o file; batch/export/table_export.h writes it.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,7 +74,10 @@ void run(const Arguments& arguments, const CommandContext& context) {
     exportTable(arguments.path, context.files, what, context.out, notes);
     return;
   }
-  FileOutput output(arguments.outPath);
+  const std::array<CommandInput, 1> inputs = {CommandInput{"ФАЙЛ", arguments.path}};
+  FileOutput output(
+      "-o", arguments.outPath, inputs, context.files,
+      [&context](const std::string& removed) { tellLeftoverRemoved(context.err, removed); });
   exportTable(arguments.path, context.files, what, output.stream(), notes);
   output.finish();
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "cli/map/plane.h"
 #include "cli/map/png_map.h"
 #include "cli/map/svg_map.h"
+#include "cli/staged_file.h"
 #include "cli/usage_error.h"
 #include "model/cache_error.h"
 #include "model/file_error.h"
@@ -267,7 +269,7 @@ class QtMessagesTo {
 
 // Fonts need a QGuiApplication. Only this command makes one, and always on the offscreen
 // platform, so that no display is ever needed whatever the environment says.
-void drawAndWrite(const MapPicture& picture, const Request& request, const std::string& output,
+void drawAndWrite(const MapPicture& picture, const Request& request, StagedFile& output,
                   std::ostream& err) {
   // The application takes the platform options out of these, so they are made afresh for each
   // one, and outlive it.
@@ -283,18 +285,34 @@ void drawAndWrite(const MapPicture& picture, const Request& request, const std::
     // The application takes the user's locale for everything; numbers are never written by it.
     std::setlocale(LC_NUMERIC, "C");
   }
-  OutputDevice device(output);
+  OutputDevice device(output.descriptor(), output.path());
   if (request.format == PictureFormat::Png) {
     QImageWriter writer(&device, "png");
     if (!writer.write(drawMapImage(picture))) {
       device.finish();
-      throw FileError(FileErrorKind::IoError, output, "записать картинку", "",
-                      "не удаётся записать картинку в " + output);
+      throw FileError(FileErrorKind::IoError, output.path(), "записать картинку", "",
+                      "не удаётся записать картинку в " + output.path());
     }
   } else {
     writeMapSvg(picture, device);
   }
   device.finish();
+  output.commit();
+}
+
+// The picture's file, apart from the file the map is drawn from; its failures told as the
+// picture's.
+StagedFile stagedPicture(const std::string& output, const std::string& path,
+                         const CommandContext& context) {
+  const std::array<CommandInput, 1> inputs = {CommandInput{"ФАЙЛ", path}};
+  try {
+    return StagedFile("-o", output, inputs, context.files, [&context](const std::string& removed) {
+      tellLeftoverRemoved(context.err, removed);
+    });
+  } catch (const FileError& error) {
+    throw FileError(error.kind(), output, "записать картинку", error.reason(),
+                    "не удаётся записать картинку в " + output + ": " + error.reason());
+  }
 }
 
 void printSummary(const CommandContext& context, const std::string& output,
@@ -353,6 +371,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
       throw UsageError(std::string("--part: ") + error.what());
     }
   }
+  StagedFile output = stagedPicture(*arguments.output, arguments.path, context);
   const Collected collected = collect(reading, request, context.err);
   MapPicture picture{.size = request.size,
                      .plane = request.plane,
@@ -366,7 +385,7 @@ void run(const Arguments& arguments, const CommandContext& context) {
                      .box = boxOf(request),
                      .area = request.area};
   picture.highlighted = request.part;
-  drawAndWrite(picture, request, *arguments.output, context.err);
+  drawAndWrite(picture, request, output, context.err);
   printSummary(context, *arguments.output, picture, collected, request);
 }
 

@@ -70,9 +70,10 @@ void run(const Arguments& arguments, const CommandContext& context) {
   const EditSource rows = [&](EditSink& sink) {
     readMoveEdits(arguments.path, batch.opened(), context.files, request, sink);
   };
+  const std::array<CommandInput, 1> inputs = {CommandInput{"ФАЙЛ", arguments.path}};
   runBatch([&](const ApplyOptions& options,
                ApplyListener& listener) { return batch.run(rows, options, listener); },
-           arguments.dryRun, arguments.undoPath, context);
+           arguments.dryRun, arguments.undoPath, inputs, context);
 }
 
 void declare(CLI::App& command, Arguments& arguments) {

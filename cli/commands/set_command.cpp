@@ -13,6 +13,7 @@
 #include "batch/json_values.h"
 #include "cli/commands/commands.h"
 #include "cli/index_check.h"
+#include "cli/saved_report.h"
 #include "cli/usage_error.h"
 #include "text/slot_names.h"
 #include "text/value_text.h"
@@ -111,30 +112,32 @@ void run(const Arguments& arguments, const CommandContext& context) {
       records.object ? records.object->valueOffset : records.part.valueOffset;
   const std::int32_t offset = slotOffset(valueOffset, slot);
 
-  if (!context.json) {
-    context.out << "Часть " << address.part;
-    if (address.object) {
-      context.out << ", объект " << *address.object;
+  reportSaved(arguments.path, context, [&] {
+    if (!context.json) {
+      context.out << "Часть " << address.part;
+      if (address.object) {
+        context.out << ", объект " << *address.object;
+      }
+      context.out << ", " << slotText(kind, slot) << ": ";
+      if (old) {
+        context.out << "было " << formatValue(*old) << ", ";
+      }
+      context.out << "записано " << formatValue(value) << " (" << bitsText(value)
+                  << ") по смещению " << offset << '\n';
+      return;
     }
-    context.out << ", " << slotText(kind, slot) << ": ";
+    JsonWriter json(context.out);
+    json.beginObject();
+    writeAddressFields(json, address);
+    json.key("slot").number(slot).key("column").string(slotName(kind, slot));
+    json.key("offset").number(offset);
+    writeValueFields(json, value);
     if (old) {
-      context.out << "было " << formatValue(*old) << ", ";
+      json.key("old");
+      writeValue(json, *old);
     }
-    context.out << "записано " << formatValue(value) << " (" << bitsText(value) << ") по смещению "
-                << offset << '\n';
-    return;
-  }
-  JsonWriter json(context.out);
-  json.beginObject();
-  writeAddressFields(json, address);
-  json.key("slot").number(slot).key("column").string(slotName(kind, slot));
-  json.key("offset").number(offset);
-  writeValueFields(json, value);
-  if (old) {
-    json.key("old");
-    writeValue(json, *old);
-  }
-  json.endObject().finish();
+    json.endObject().finish();
+  });
 }
 
 void declare(CLI::App& command, Arguments& arguments) {

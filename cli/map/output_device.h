@@ -1,5 +1,5 @@
-// The picture's file, written through a descriptor so that a failed write is caught with the
-// system's reason, and a file left half written is removed.
+// The picture's file, written through a descriptor that the command opened, so that a failed
+// write is caught with the system's reason.
 #pragma once
 
 #include <QIODevice>
@@ -9,14 +9,12 @@ namespace zelmora::cli {
 
 class OutputDevice : public QIODevice {
  public:
-  // Creates or truncates path. Throws FileError (io-error) when it cannot.
-  explicit OutputDevice(std::string path);
-  ~OutputDevice() override;
+  // Writes to descriptor, which stays open; path names it in the messages.
+  OutputDevice(int descriptor, std::string path);
   OutputDevice(const OutputDevice&) = delete;
   OutputDevice& operator=(const OutputDevice&) = delete;
 
-  // Closes the file. Throws FileError (io-error) naming the file when any write or the close
-  // failed, and removes the file then; the file is removed too when finish is never called.
+  // Ends the writes. Throws FileError (io-error) naming the file when any write failed.
   void finish();
 
  protected:
@@ -24,14 +22,9 @@ class OutputDevice : public QIODevice {
   qint64 writeData(const char* data, qint64 size) override;
 
  private:
-  // Only a regular file is removed: an output such as a device stays where it is.
-  void removeFile() const;
-  [[noreturn]] void fail(int error);
-
   std::string m_path;
-  int m_descriptor = -1;
+  int m_descriptor;
   int m_error = 0;
-  bool m_removable = false;
 };
 
 }  // namespace zelmora::cli

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "actions/batch_save.h"
+#include "model/file_error.h"
 #include "tests/batch/memory_undo.h"
 #include "tests/support/cache_builder.h"
 #include "tests/support/cache_on_disk.h"
+#include "tests/support/failing_file_system.h"
 #include "tests/support/temp_file.h"
 
 namespace zelmora::test {
@@ -84,6 +86,28 @@ TEST(ApplyBatch, ABatchWithOneBadRowWritesNothing) {
   EXPECT_EQ(readWholeFile(f.path), f.bytes);
   EXPECT_TRUE(undo.discarded);
   EXPECT_FALSE(undo.finished);
+}
+
+// The undo list is whole and flushed before the save, and stays only when the save succeeds.
+TEST(ApplyBatch, TheUndoListIsKeptOnlyForASavedBatch) {
+  const Files f;
+  Heard heard;
+  MemoryUndo failed;
+  FailingFileSystem files;
+  files.failCall(FailingFileSystem::Call::Rename, 0);
+  std::istringstream in(kThreeChanges);
+  EXPECT_THROW(static_cast<void>(ApplyBatch(f.path, files).run(in, {.undo = &failed}, heard)),
+               FileError);
+  EXPECT_EQ(readWholeFile(f.path), f.bytes);
+  EXPECT_TRUE(failed.finished);
+  EXPECT_TRUE(failed.discarded);
+  EXPECT_FALSE(failed.kept);
+
+  MemoryUndo saved;
+  EXPECT_EQ(apply(f, kThreeChanges, {.undo = &saved}, heard), 3);
+  EXPECT_TRUE(saved.finished);
+  EXPECT_TRUE(saved.kept);
+  EXPECT_FALSE(saved.discarded);
 }
 
 TEST(ApplyBatch, ADryRunListsTheChangesAndWritesNothing) {

@@ -11,10 +11,12 @@ class MemoryUndo : public UndoOutput {
  public:
   std::ostream& stream() override { return text; }
   void finish() override { finished = true; }
+  void keep() override { kept = true; }
   void discard() override { discarded = true; }
 
   std::ostringstream text;
   bool finished = false;
+  bool kept = false;
   bool discarded = false;
 };
 

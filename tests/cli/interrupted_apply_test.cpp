@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/cli/cli_child.h"
@@ -46,30 +47,39 @@ bool temporaryAppears(const std::filesystem::path& folder) {
   return false;
 }
 
-class InterruptedApply : public ::testing::TestWithParam<int> {};
+// The signal, and whether the apply writes an undo file: its temporary is removed too, and the
+// undo file is not written for a save that did not happen.
+class InterruptedApply : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 // The file is large enough (74 MB) for the copy and its flush to outlast the signal's way.
 TEST_P(InterruptedApply, RemovesItsTemporaryCopyAndEndsByTheSignal) {
+  const auto [signal, withUndo] = GetParam();
   const TempDir folder;
   const std::string path = (folder.path() / "cache.bin").string();
   writeUniformCache(path, 1000, 1000);
   const std::string edits =
       folder.write("edits.json", R"([{"address": "0/0", "slot": 0, "text": "123,5"}])");
   const std::string before = readWholeFile(path);
+  std::vector<std::string> arguments = {"apply", path, edits};
+  if (withUndo) {
+    arguments.insert(arguments.end(), {"--undo", (folder.path() / "undo.json").string()});
+  }
 
-  CliChild child({"apply", path, edits});
+  CliChild child(arguments);
   ASSERT_TRUE(temporaryAppears(folder.path()));
-  ::kill(child.pid(), GetParam());
+  ::kill(child.pid(), signal);
   const CliResult result = child.wait();
 
-  EXPECT_EQ(child.endingSignal(), GetParam()) << result.status << " " << result.err;
+  EXPECT_EQ(child.endingSignal(), signal) << result.status << " " << result.err;
   EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"cache.bin", "edits.json"}));
   EXPECT_TRUE(readWholeFile(path) == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedApply, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& signal) {
-                           return std::string(sigabbrev_np(signal.param));
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedApply,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM), ::testing::Bool()),
+                         [](const auto& signalCase) {
+                           return std::string(sigabbrev_np(std::get<0>(signalCase.param))) +
+                                  (std::get<1>(signalCase.param) ? "WithUndo" : "");
                          });
 
 // The id of a process that has ended.

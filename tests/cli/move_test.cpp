@@ -138,9 +138,9 @@ class RewritesOnSave : public FileSystem {
   std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override {
     return FileSystem::system().open(path, mode);
   }
-  std::string createTemporary(const std::string& prefix) override {
+  std::string createTemporary(const std::string& prefix, std::uint32_t mode) override {
     std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_bytes;
-    return FileSystem::createTemporary(prefix);
+    return FileSystem::createTemporary(prefix, mode);
   }
 
  private:

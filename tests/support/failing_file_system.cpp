@@ -112,11 +112,11 @@ FileAttributes FailingFileSystem::attributes(const std::string& path) {
   return FileSystem::system().attributes(path);
 }
 
-std::string FailingFileSystem::createTemporary(const std::string& prefix) {
+std::string FailingFileSystem::createTemporary(const std::string& prefix, std::uint32_t mode) {
   if (shouldFail(Call::CreateTemporary)) {
     throw FileError::cannotOpen(prefix, reason(Call::CreateTemporary));
   }
-  return FileSystem::system().createTemporary(prefix);
+  return FileSystem::system().createTemporary(prefix, mode);
 }
 
 void FailingFileSystem::giveAttributes(const std::string& path, const FileAttributes& attributes) {

@@ -52,7 +52,7 @@ class FailingFileSystem : public FileSystem {
   [[nodiscard]] std::unique_ptr<PlatformFile> open(const std::string& path, OpenMode mode) override;
   [[nodiscard]] std::string resolve(const std::string& path) override;
   [[nodiscard]] FileAttributes attributes(const std::string& path) override;
-  [[nodiscard]] std::string createTemporary(const std::string& prefix) override;
+  [[nodiscard]] std::string createTemporary(const std::string& prefix, std::uint32_t mode) override;
   void giveAttributes(const std::string& path, const FileAttributes& attributes) override;
   void copyExtendedAttributes(const std::string& from, const std::string& to) override;
   void rename(const std::string& from, const std::string& to) override;
