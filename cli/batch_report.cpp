@@ -92,7 +92,7 @@ void reportWritten(std::int64_t written, const CommandContext& context) {
     JsonWriter json(context.out);
     json.beginObject().key("written").number(written).endObject().finish();
   } else if (written == 0) {
-    context.out << "Нечего менять: все значения правок уже в файле\n";
+    context.out << "Нечего менять: правки не меняют ни одного значения файла\n";
   } else {
     context.out << "Записано значений: " << written << '\n';
   }
