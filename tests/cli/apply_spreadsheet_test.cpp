@@ -101,7 +101,7 @@ std::vector<char32_t> codePoints(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    char32_t point = length == 1 ? lead : static_cast<char32_t>(lead & (0x3F >> (length - 1)));
     for (std::size_t n = 1; n < static_cast<std::size_t>(length); ++n) {
       point = point << 6 | (static_cast<unsigned char>(text.at(i + n)) & 0x3F);
     }
