@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "actions/batch_save.h"
-#include "actions/selection.h"
 #include "actions/slot_save.h"
 #include "batch/address.h"
 #include "batch/ordered_prefetch.h"
 #include "batch/slot_write.h"
 #include "batch/undo_list.h"
+#include "model/cache_file.h"
 #include "model/format.h"
+#include "model/object_walk.h"
 #include "model/record_check.h"
+#include "model/value_blocks.h"
 
 namespace zelmora {
 namespace {
@@ -28,14 +30,13 @@ std::span<const float> rowValues(std::span<const float> values, std::int64_t row
                         format::kObjectValueCount);
 }
 
-// A part with rows whose bits differ from what the table was read with.
+// A part with rows whose bits differ from what the table was read with, and what the file holds
+// of it now: its listing and those rows' values, read again (or why that failed).
 struct ChangedPart {
   const TablePart* part = nullptr;
   std::vector<std::int64_t> rows;
-};
-
-struct ReadPart {
-  PartContents contents;
+  ObjectList objects;
+  std::vector<ObjectValues> rowValues;  // one per row of rows
   std::optional<CacheError> error;
 };
 
@@ -61,18 +62,36 @@ class Changes : public ChangeListener {
   UndoList* m_undo;
 };
 
-std::vector<ChangedPart> changedParts(const TableOrigin& origin, std::span<const float> values) {
-  std::vector<ChangedPart> changed;
-  for (const TablePart& part : origin.parts) {
-    ChangedPart rows{.part = &part};
-    for (std::int64_t r = part.firstRow; r < part.firstRow + part.rowCount; ++r) {
-      if (valueBitsHash(rowValues(values, r)) != origin.rowHashes[static_cast<std::size_t>(r)]) {
-        rows.rows.push_back(r);
+// The rows of part whose bits differ from what the table was read with, and when there are any,
+// the part as the file lists it now with those rows' values: read as readPartContents reads
+// it, the values of the other rows left unread.
+ChangedPart changedPart(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                        const TableOrigin& origin, const TablePart& part,
+                        std::span<const float> values) {
+  ChangedPart changed{.part = &part};
+  for (std::int64_t r = part.firstRow; r < part.firstRow + part.rowCount; ++r) {
+    if (valueBitsHash(rowValues(values, r)) != origin.rowHashes[static_cast<std::size_t>(r)]) {
+      changed.rows.push_back(r);
+    }
+  }
+  if (changed.rows.empty()) {
+    return changed;
+  }
+  try {
+    CacheFile file = CacheFile::openRead(path, files);
+    // The listing starts from the end flag the part's values leave.
+    static_cast<void>(readPartValues(file, opened.table.entry(part.k).valueOffset));
+    changed.objects = listObjects(file, opened.table, part.k);
+    if (static_cast<std::int64_t>(changed.objects.size()) == part.rowCount) {
+      changed.rowValues.reserve(changed.rows.size());
+      for (const std::int64_t row : changed.rows) {
+        const ObjectEntry& object = changed.objects[static_cast<std::size_t>(row - part.firstRow)];
+        changed.rowValues.push_back(readObjectValues(file, object.valueOffset));
       }
     }
-    if (!rows.rows.empty()) {
-      changed.push_back(std::move(rows));
-    }
+    file.close();
+  } catch (const CacheError& error) {
+    changed.error = error;
   }
   return changed;
 }
@@ -88,27 +107,29 @@ class TableBatch {
         m_changes(changes),
         m_problems(std::make_shared<ProblemLines>()) {}
 
-  // The changed rows of part against the file's contents, read now.
-  void add(const ChangedPart& changed, const PartContents& contents) {
+  // The changed rows of a part against what the file holds of it now.
+  void add(const ChangedPart& changed) {
     const TablePart& part = *changed.part;
-    if (static_cast<std::int64_t>(contents.objects.size()) != part.rowCount ||
-        listingHash(contents.objects) != part.listingHash) {
+    if (static_cast<std::int64_t>(changed.objects.size()) != part.rowCount ||
+        listingHash(changed.objects) != part.listingHash) {
       throw RecordChanged();
     }
     bool partInBatch = false;
-    for (const std::int64_t row : changed.rows) {
+    for (std::size_t i = 0; i < changed.rows.size(); ++i) {
+      const std::int64_t row = changed.rows[i];
       const auto j = static_cast<std::size_t>(row - part.firstRow);
-      const std::span<const float> now = contents.objectValues[j];
+      const std::span<const float> now = changed.rowValues[i];
       const std::span<const float> wanted = rowValues(m_values, row);
       const std::uint64_t wantedHash = valueBitsHash(wanted);
+      const std::uint64_t nowHash = valueBitsHash(now);
       m_settled.emplace_back(row, wantedHash);
-      if (valueBitsHash(now) == wantedHash) {
+      if (nowHash == wantedHash) {
         continue;
       }
-      if (valueBitsHash(now) != m_origin.rowHashes[static_cast<std::size_t>(row)]) {
+      if (nowHash != m_origin.rowHashes[static_cast<std::size_t>(row)]) {
         throw RecordChanged();
       }
-      const ObjectEntry& object = contents.objects[j];
+      const ObjectEntry& object = changed.objects[j];
       const Address address{.part = part.k, .object = static_cast<std::int32_t>(j)};
       bool objectInBatch = false;
       for (int slot = 0; slot < format::kObjectValueCount; ++slot) {
@@ -187,33 +208,31 @@ class TableBatch {
   std::vector<std::pair<std::int64_t, std::uint64_t>> m_settled;
 };
 
-// The changed parts read again, each into batch in part order.
-void readChangedParts(const std::string& path, const OpenedFile& opened, FileSystem& files,
-                      const std::vector<ChangedPart>& changed, TableBatch& batch) {
+// Every part of the table with changed rows read again, each into batch in part order; the rows
+// are compared and the parts read a few ahead on other threads.
+void addChangedParts(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                     const TableOrigin& origin, std::span<const float> values, TableBatch& batch) {
   const unsigned threads = prefetchThreads(kMostReadingThreads);
-  OrderedPrefetch<ReadPart> parts(
-      changed.size(),
+  OrderedPrefetch<ChangedPart> parts(
+      origin.parts.size(),
       [&](std::size_t index) {
-        ReadPart part;
-        try {
-          part.contents = readPartContents(path, opened.table, changed[index].part->k, files);
-        } catch (const CacheError& error) {
-          part.error = error;
-        }
-        return part;
+        return changedPart(path, opened, files, origin, origin.parts[index], values);
       },
       threads, threads * kPartsAheadPerThread);
-  for (const ChangedPart& part : changed) {
-    const ReadPart read = parts.take();
-    if (read.error) {
+  for (std::size_t index = 0; index < origin.parts.size(); ++index) {
+    const ChangedPart part = parts.take();
+    if (part.rows.empty()) {
+      continue;
+    }
+    if (part.error) {
       // The part read when the table was made: what now fails in its records is a change.
-      const CacheErrorKind kind = read.error->kind();
+      const CacheErrorKind kind = part.error->kind();
       if (kind == CacheErrorKind::IoError || kind == CacheErrorKind::CannotOpen) {
-        throw *read.error;
+        throw *part.error;
       }
       throw RecordChanged();
     }
-    batch.add(part, read.contents);
+    batch.add(part);
   }
 }
 
@@ -230,7 +249,7 @@ std::int64_t saveObjectTable(const std::string& path, const OpenedFile& opened, 
   Changes changes(listener, undo ? &*undo : nullptr);
   TableBatch batch(opened, origin, values, changes);
   try {
-    readChangedParts(path, opened, files, changedParts(origin, values), batch);
+    addChangedParts(path, opened, files, origin, values, batch);
     if (batch.problems()->count() > 0) {
       throw BatchRejected(batch.problems());
     }
