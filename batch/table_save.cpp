@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +25,15 @@ namespace {
 
 constexpr unsigned kMostReadingThreads = 8;
 constexpr std::size_t kPartsAheadPerThread = 2;
+
+std::uint32_t bitsOf(float value) {
+  return std::bit_cast<std::uint32_t>(value);
+}
+
+// Whether two blocks hold the same bits (a NaN the same payload, -0 not 0).
+bool sameBits(std::span<const float> a, std::span<const float> b) {
+  return std::ranges::equal(a, b, {}, bitsOf, bitsOf);
+}
 
 std::span<const float> rowValues(std::span<const float> values, std::int64_t row) {
   return values.subspan(static_cast<std::size_t>(row) * format::kObjectValueCount,
@@ -114,7 +124,6 @@ class TableBatch {
         listingHash(changed.objects) != part.listingHash) {
       throw RecordChanged();
     }
-    bool partInBatch = false;
     for (std::size_t i = 0; i < changed.rows.size(); ++i) {
       const std::int64_t row = changed.rows[i];
       const auto j = static_cast<std::size_t>(row - part.firstRow);
@@ -130,37 +139,19 @@ class TableBatch {
         throw RecordChanged();
       }
       const ObjectEntry& object = changed.objects[j];
-      const Address address{.part = part.k, .object = static_cast<std::int32_t>(j)};
-      bool objectInBatch = false;
-      for (int slot = 0; slot < format::kObjectValueCount; ++slot) {
-        const auto oldBits = std::bit_cast<std::uint32_t>(now[static_cast<std::size_t>(slot)]);
-        const auto newBits = std::bit_cast<std::uint32_t>(wanted[static_cast<std::size_t>(slot)]);
-        if (oldBits == newBits) {
-          continue;
-        }
-        std::int32_t offset = 0;
-        std::string problem;
-        if (!writableSlotOffset(ValueBlockKind::Object, object.valueOffset, slot, m_opened.length,
-                                offset, problem)) {
-          m_problems->add(addressText(address) + ": " + problem);
-          continue;
-        }
-        if (!partInBatch) {
-          addRecord(recordDigest(m_opened.table.entry(part.k)));
-          partInBatch = true;
-        }
-        if (!objectInBatch) {
-          addRecord(recordDigest(object));
-          objectInBatch = true;
-        }
-        if (!m_batch.writes.empty() && m_batch.writes.back().offset >= offset) {
-          m_writesSorted = false;
-        }
-        m_batch.writes.push_back({offset, oldBits, newBits});
-        m_changes.change({address, object.name, slot, std::bit_cast<float>(oldBits),
-                          std::bit_cast<float>(newBits)});
-      }
+      addBlock({.part = part.k, .object = static_cast<std::int32_t>(j)}, object, now, wanted);
     }
+  }
+
+  // A part's own values against those the file holds now.
+  void add(const HeldPartValues& held, const PartValues& now) {
+    if (sameBits(now, held.wanted)) {
+      return;
+    }
+    if (!sameBits(now, held.read)) {
+      throw RecordChanged();
+    }
+    addBlock({.part = held.k}, m_opened.table.entry(held.k), now, held.wanted);
   }
 
   [[nodiscard]] const std::shared_ptr<ProblemLines>& problems() const { return m_problems; }
@@ -190,6 +181,40 @@ class TableBatch {
   }
 
  private:
+  // Every slot of the block at address (a part's own or an object's, record holding it) whose
+  // bits differ between now and wanted.
+  void addBlock(const Address& address, const RecordEntry& record, std::span<const float> now,
+                std::span<const float> wanted) {
+    bool inBatch = false;
+    for (std::size_t slot = 0; slot < now.size(); ++slot) {
+      const std::uint32_t oldBits = bitsOf(now[slot]);
+      const std::uint32_t newBits = bitsOf(wanted[slot]);
+      if (oldBits == newBits) {
+        continue;
+      }
+      std::int32_t offset = 0;
+      std::string problem;
+      if (!writableSlotOffset(blockKind(address), record.valueOffset, static_cast<int>(slot),
+                              m_opened.length, offset, problem)) {
+        m_problems->add(addressText(address) + ": " + problem);
+        continue;
+      }
+      if (!inBatch) {
+        addRecord(recordDigest(m_opened.table.entry(address.part)));
+        if (address.object) {
+          addRecord(recordDigest(record));
+        }
+        inBatch = true;
+      }
+      if (!m_batch.writes.empty() && m_batch.writes.back().offset >= offset) {
+        m_writesSorted = false;
+      }
+      m_batch.writes.push_back({offset, oldBits, newBits});
+      m_changes.change({address, record.name, static_cast<int>(slot), std::bit_cast<float>(oldBits),
+                        std::bit_cast<float>(newBits)});
+    }
+  }
+
   void addRecord(const RecordDigest& digest) {
     if (!m_batch.records.empty() && m_batch.records.back().recordOffset >= digest.recordOffset) {
       m_recordsSorted = false;
@@ -208,10 +233,56 @@ class TableBatch {
   std::vector<std::pair<std::int64_t, std::uint64_t>> m_settled;
 };
 
-// Every part of the table with changed rows read again, each into batch in part order; the rows
-// are compared and the parts read a few ahead on other threads.
-void addChangedParts(const std::string& path, const OpenedFile& opened, FileSystem& files,
-                     const TableOrigin& origin, std::span<const float> values, TableBatch& batch) {
+// What a failed read again of a part that read before means: the platform's failure as it is,
+// any other a change of its records.
+[[noreturn]] void throwReadAgainFailure(const CacheError& error) {
+  const CacheErrorKind kind = error.kind();
+  if (kind == CacheErrorKind::IoError || kind == CacheErrorKind::CannotOpen) {
+    throw error;
+  }
+  throw RecordChanged();
+}
+
+// The held parts whose wanted values differ from those they read, in part order, with the values
+// the file holds now, all read in one opening.
+std::vector<std::pair<const HeldPartValues*, PartValues>> changedPartValues(
+    const std::string& path, const OpenedFile& opened, FileSystem& files,
+    std::span<const HeldPartValues> parts) {
+  std::vector<std::pair<const HeldPartValues*, PartValues>> changed;
+  for (const HeldPartValues& held : parts) {
+    if (!sameBits(held.read, held.wanted)) {
+      changed.emplace_back(&held, PartValues{});
+    }
+  }
+  if (changed.empty()) {
+    return changed;
+  }
+  std::ranges::sort(changed, {}, [](const auto& part) { return part.first->k; });
+  try {
+    CacheFile file = CacheFile::openRead(path, files);
+    for (auto& [held, now] : changed) {
+      now = readPartValues(file, opened.table.entry(held->k).valueOffset);
+    }
+    file.close();
+  } catch (const CacheError& error) {
+    throwReadAgainFailure(error);
+  }
+  return changed;
+}
+
+// Every part with changed values or changed rows read again, each into batch in part order, its
+// own values before its rows; the rows are compared and the parts read a few ahead on other
+// threads.
+void addChanges(const std::string& path, const OpenedFile& opened, FileSystem& files,
+                const TableOrigin& origin, std::span<const float> values,
+                std::span<const HeldPartValues> heldParts, TableBatch& batch) {
+  const auto partValues = changedPartValues(path, opened, files, heldParts);
+  auto nextValues = partValues.begin();
+  const auto addValuesUpTo = [&](std::int32_t k) {
+    for (; nextValues != partValues.end() && nextValues->first->k <= k; ++nextValues) {
+      batch.add(*nextValues->first, nextValues->second);
+    }
+  };
   const unsigned threads = prefetchThreads(kMostReadingThreads);
   OrderedPrefetch<ChangedPart> parts(
       origin.parts.size(),
@@ -221,26 +292,24 @@ void addChangedParts(const std::string& path, const OpenedFile& opened, FileSyst
       threads, threads * kPartsAheadPerThread);
   for (std::size_t index = 0; index < origin.parts.size(); ++index) {
     const ChangedPart part = parts.take();
+    addValuesUpTo(part.part->k);
     if (part.rows.empty()) {
       continue;
     }
     if (part.error) {
-      // The part read when the table was made: what now fails in its records is a change.
-      const CacheErrorKind kind = part.error->kind();
-      if (kind == CacheErrorKind::IoError || kind == CacheErrorKind::CannotOpen) {
-        throw *part.error;
-      }
-      throw RecordChanged();
+      throwReadAgainFailure(*part.error);
     }
     batch.add(part);
   }
+  addValuesUpTo(std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace
 
 std::int64_t saveObjectTable(const std::string& path, const OpenedFile& opened, FileSystem& files,
                              TableOrigin& origin, std::span<const float> values,
-                             const ApplyOptions& options, ChangeListener* listener) {
+                             std::span<HeldPartValues> parts, const ApplyOptions& options,
+                             ChangeListener* listener) {
   UndoOutput* const undoOutput = options.dryRun ? nullptr : options.undo;
   std::optional<UndoList> undo;
   if (undoOutput != nullptr) {
@@ -249,7 +318,7 @@ std::int64_t saveObjectTable(const std::string& path, const OpenedFile& opened, 
   Changes changes(listener, undo ? &*undo : nullptr);
   TableBatch batch(opened, origin, values, changes);
   try {
-    addChangedParts(path, opened, files, origin, values, batch);
+    addChanges(path, opened, files, origin, values, parts, batch);
     if (batch.problems()->count() > 0) {
       throw BatchRejected(batch.problems());
     }
@@ -271,6 +340,9 @@ std::int64_t saveObjectTable(const std::string& path, const OpenedFile& opened, 
     saveBatch(path, written, files);
   }
   batch.settle(origin);
+  for (HeldPartValues& part : parts) {
+    part.read = part.wanted;
+  }
   return changes.count;
 }
 

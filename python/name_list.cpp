@@ -1,5 +1,8 @@
 #include "python/name_list.h"
 
+#include <algorithm>
+#include <limits>
+#include <string>
 #include <utility>
 
 #include "model/display_name.h"
@@ -44,12 +47,13 @@ py::list whole(const NameList& names) {
   return slice(names, py::slice(py::none(), py::none(), py::none()));
 }
 
-// The first row from first whose name equals value, or -1.
-std::int64_t find(const NameList& names, const py::object& value, std::int64_t first = 0) {
+// The first row of [first, end) whose name equals value, or -1.
+std::int64_t find(const NameList& names, const py::object& value, std::int64_t first = 0,
+                  std::int64_t end = std::numeric_limits<std::int64_t>::max()) {
   if (names.raw ? !py::isinstance<py::bytes>(value) : !py::isinstance<py::str>(value)) {
     return -1;
   }
-  for (std::int64_t r = first; r < names.size(); ++r) {
+  for (std::int64_t r = first; r < std::min(end, names.size()); ++r) {
     if (names.item(r).equal(value)) {
       return r;
     }
@@ -91,14 +95,21 @@ void bindNameList(py::module_& module) {
            [](const NameList& names, const py::object& value) { return find(names, value) >= 0; })
       .def(
           "index",
-          [](const NameList& names, const py::object& value) {
-            const std::int64_t row = find(names, value);
+          [](const NameList& names, const py::object& value, std::int64_t start,
+             std::int64_t stop) {
+            // As a list's: an end counted from the back when negative, clamped to the rows.
+            const auto clamp = [&](std::int64_t at) {
+              return std::clamp<std::int64_t>(at < 0 ? at + names.size() : at, 0, names.size());
+            };
+            const std::int64_t row = find(names, value, clamp(start), clamp(stop));
             if (row < 0) {
               throw py::value_error(py::repr(value).cast<std::string>() + " нет в таблице");
             }
             return row;
           },
-          py::arg("value"), "The first row whose name is value; ValueError when there is none.")
+          py::arg("value"), py::arg("start") = 0,
+          py::arg("stop") = std::numeric_limits<std::int64_t>::max(),
+          "The first row of [start, stop) whose name is value; ValueError when there is none.")
       .def(
           "count",
           [](const NameList& names, const py::object& value) {

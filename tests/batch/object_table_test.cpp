@@ -69,7 +69,7 @@ Read readAll(const std::string& path) {
 
 std::int64_t save(const std::string& path, Read& read, const ApplyOptions& options = {}) {
   return saveObjectTable(path, read.opened, FileSystem::system(), read.table.origin,
-                         read.table.rows.values, options, nullptr);
+                         read.table.rows.values, {}, options, nullptr);
 }
 
 float& cell(Read& read, std::size_t row, std::size_t slot) {
