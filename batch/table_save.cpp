@@ -46,6 +46,7 @@ struct ChangedPart {
   const TablePart* part = nullptr;
   std::vector<std::int64_t> rows;
   ObjectList objects;
+  std::uint64_t listingHash = 0;        // of objects, made on the reading thread
   std::vector<ObjectValues> rowValues;  // one per row of rows
   std::optional<CacheError> error;
 };
@@ -92,6 +93,7 @@ ChangedPart changedPart(const std::string& path, const OpenedFile& opened, FileS
     // The listing starts from the end flag the part's values leave.
     static_cast<void>(readPartValues(file, opened.table.entry(part.k).valueOffset));
     changed.objects = listObjects(file, opened.table, part.k);
+    changed.listingHash = listingHash(changed.objects);
     if (static_cast<std::int64_t>(changed.objects.size()) == part.rowCount) {
       changed.rowValues.reserve(changed.rows.size());
       for (const std::int64_t row : changed.rows) {
@@ -121,7 +123,7 @@ class TableBatch {
   void add(const ChangedPart& changed) {
     const TablePart& part = *changed.part;
     if (static_cast<std::int64_t>(changed.objects.size()) != part.rowCount ||
-        listingHash(changed.objects) != part.listingHash) {
+        changed.listingHash != part.listingHash) {
       throw RecordChanged();
     }
     for (std::size_t i = 0; i < changed.rows.size(); ++i) {
