@@ -93,13 +93,14 @@ class FileObject {
   explicit FileObject(std::string path) {
     auto state = std::make_shared<OpenedState>();
     state->path = std::move(path);
+    std::vector<PartObject> parts;
     {
       const py::gil_scoped_release unlocked;
       state->opened = openFile(state->path);
-      m_parts = readParts(*state);
+      parts = readParts(*state);
     }
     m_state = std::move(state);
-    for (PartObject& part : m_parts) {
+    for (PartObject& part : parts) {
       if (part.read) {
         py::array_t<float> values(format::kPartValueCount);
         std::copy(part.read->begin(), part.read->end(), values.mutable_data());
@@ -109,7 +110,6 @@ class FileObject {
       }
       m_partList.append(std::move(part));
     }
-    m_parts.clear();
   }
 
   [[nodiscard]] py::str path() const { return text(state().path); }
@@ -239,7 +239,6 @@ class FileObject {
   }
 
   std::shared_ptr<const OpenedState> m_state;
-  std::vector<PartObject> m_parts;  // as read, until they are Part objects of m_partList
   py::list m_partList;
   bool m_closed = false;
 };
