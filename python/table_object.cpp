@@ -78,8 +78,10 @@ py::array_t<bool> TableObject::match(const std::string& pattern) const {
   py::array_t<bool> mask(static_cast<py::ssize_t>(m_names.size()));
   const std::span<bool> matches(mask.mutable_data(), static_cast<std::size_t>(m_names.size()));
   const NamePattern rule(pattern);
-  const py::gil_scoped_release unlocked;
-  matchNames(m_names, rule, matches);
+  {
+    const py::gil_scoped_release unlocked;
+    matchNames(m_names, rule, matches);
+  }
   return mask;
 }
 
