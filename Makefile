@@ -68,7 +68,8 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
-# `make run` and `make test` from a clean clone of HEAD on a bare Debian 12 (root, network).
+# `make run`, `make test` and the packages installed, from a clean clone of HEAD on a bare
+# Debian 12 (root, network).
 check-fresh:
 	@JOBS=$(JOBS) scripts/check-fresh
 

@@ -1,7 +1,10 @@
 #include "batch/object_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "actions/selection.h"
 #include "batch/ordered_prefetch.h"
@@ -11,10 +14,11 @@
 namespace zelmora {
 namespace {
 
-constexpr std::size_t kNameChunk = 1 << 20;
 // Parts read ahead per thread: memory stays that of a few dozen parts.
 constexpr unsigned kMostReadingThreads = 8;
 constexpr std::size_t kPartsAheadPerThread = 2;
+// Fewer rows are matched faster than a thread starts.
+constexpr std::size_t kRowsPerMatchingThread = 1 << 16;
 
 std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
   hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
@@ -72,17 +76,47 @@ void addPart(ObjectTable& table, std::int32_t k, const ReadPart& part) {
 }  // namespace
 
 void NameColumn::add(std::string_view nameBytes) {
-  if (m_chunks.empty() || m_chunks.back().size() + nameBytes.size() > kNameChunk) {
-    m_chunks.emplace_back().reserve(kNameChunk);
+  if (m_chunks.empty() || m_chunks.back().size() + nameBytes.size() > kChunkSize) {
+    m_chunks.emplace_back().reserve(kChunkSize);
   }
+  const auto chunk = static_cast<std::uint32_t>(m_chunks.size() - 1);
+  m_starts.push_back(chunk << kChunkBits | static_cast<std::uint32_t>(m_chunks.back().size()));
   m_chunks.back().append(nameBytes);
-  m_lengths.push_back(static_cast<std::uint16_t>(nameBytes.size()));
+}
+
+void matchNames(const NameColumn& names, const NamePattern& rule, std::span<bool> matches) {
+  const auto rows = static_cast<std::size_t>(names.size());
+  const auto matchRows = [&](std::size_t first, std::size_t end) {
+    for (std::size_t r = first; r < end; ++r) {
+      matches[r] = rule.matchesNameBytes(names[static_cast<std::int64_t>(r)]);
+    }
+  };
+  const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(
+      rows / kRowsPerMatchingThread, 1, prefetchThreads(kMostReadingThreads)));
+  std::vector<std::jthread> helpers;
+  const std::size_t share = (rows + threads - 1) / threads;
+  std::size_t first = share;
+  try {
+    for (unsigned t = 1; t < threads; ++t, first += share) {
+      helpers.emplace_back(matchRows, std::min(first, rows), std::min(first + share, rows));
+    }
+  } catch (const std::system_error&) {
+    // The rows no helper took are matched here.
+  }
+  matchRows(0, std::min(share, rows));
+  matchRows(std::min(first, rows), rows);
 }
 
 std::uint64_t valueBitsHash(std::span<const float> values) {
+  // Two slots a step: the hash is taken of every row at each read and each save.
   std::uint64_t hash = 0x243F6A8885A308D3u;
-  for (const float value : values) {
-    hash = mix(hash, std::bit_cast<std::uint32_t>(value));
+  std::size_t i = 0;
+  for (; i + 2 <= values.size(); i += 2) {
+    hash = mix(hash, std::bit_cast<std::uint32_t>(values[i]) |
+                         std::uint64_t{std::bit_cast<std::uint32_t>(values[i + 1])} << 32);
+  }
+  if (i < values.size()) {
+    hash = mix(hash, std::bit_cast<std::uint32_t>(values[i]));
   }
   return mix(hash, values.size());
 }

@@ -12,36 +12,39 @@
 #include <vector>
 
 #include "actions/open_file.h"
+#include "batch/name_pattern.h"
 #include "model/cache_error.h"
 #include "model/file_system.h"
 #include "model/object_walk.h"
 
 namespace zelmora {
 
-// The name bytes of every row, in order, kept in chunks: no reallocation copies them all.
+// The name bytes of every row, in order, kept in chunks (no reallocation copies them all) and
+// reached by row. A name never straddles two chunks.
 class NameColumn {
  public:
   void add(std::string_view nameBytes);
-  [[nodiscard]] std::int64_t size() const { return static_cast<std::int64_t>(m_lengths.size()); }
-  // Calls each with every name's bytes, in row order.
-  template <typename Each>
-  void forEach(Each&& each) const {
-    std::size_t chunk = 0;
-    std::size_t at = 0;
-    for (const std::uint16_t length : m_lengths) {
-      if (at + length > m_chunks[chunk].size()) {
-        ++chunk;
-        at = 0;
-      }
-      each(std::string_view(m_chunks[chunk]).substr(at, length));
-      at += length;
-    }
+  [[nodiscard]] std::int64_t size() const { return static_cast<std::int64_t>(m_starts.size()); }
+  // Row r's name bytes, 0 <= r < size().
+  [[nodiscard]] std::string_view operator[](std::int64_t r) const {
+    const auto row = static_cast<std::size_t>(r);
+    const std::uint32_t start = m_starts[row];
+    const std::string& chunk = m_chunks[start >> kChunkBits];
+    const std::uint32_t at = start & kChunkMask;
+    const bool lastOfChunk =
+        row + 1 == m_starts.size() || (m_starts[row + 1] >> kChunkBits) != (start >> kChunkBits);
+    const std::size_t end = lastOfChunk ? chunk.size() : (m_starts[row + 1] & kChunkMask);
+    return std::string_view(chunk).substr(at, end - at);
   }
 
  private:
+  static constexpr unsigned kChunkBits = 20;
+  static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+  static constexpr std::uint32_t kChunkMask = (1u << kChunkBits) - 1;
   std::vector<std::string> m_chunks;
-  // Every name is at most format::kNameBytesHeld bytes.
-  std::vector<std::uint16_t> m_lengths;
+  // Each row's chunk (the high bits) and where its name starts in it: the names of a file, at
+  // most its length of 2 GiB, fit.
+  std::vector<std::uint32_t> m_starts;
 };
 
 // The rows as a script sees them: object index[r] of part part[r], rows in part order.
@@ -77,6 +80,10 @@ struct ObjectTable {
   TableOrigin origin;
   std::vector<UnreadPart> unread;  // in part order
 };
+
+// matches[r]: whether row r's name bytes match rule (NamePattern::matchesNameBytes), the rows
+// shared among a few threads. matches holds names.size() entries.
+void matchNames(const NameColumn& names, const NamePattern& rule, std::span<bool> matches);
 
 // A 64-bit hash of a value block's bits: two blocks with the same bits have the same hash.
 [[nodiscard]] std::uint64_t valueBitsHash(std::span<const float> values);

@@ -5,6 +5,7 @@
 #include "python/diff_binding.h"
 #include "python/error_binding.h"
 #include "python/file_object.h"
+#include "python/name_list.h"
 #include "python/table_object.h"
 
 PYBIND11_MODULE(_zelmora, module) {
@@ -13,6 +14,7 @@ PYBIND11_MODULE(_zelmora, module) {
   // numpy's arrays are handed out by every table; importing it here fails early and clearly.
   pybind11::module_::import("numpy");
   python::bindErrors(module);
+  python::bindNameList(module);
   python::bindTable(module);
   python::bindFile(module);
   python::bindDiff(module);

@@ -1,12 +1,13 @@
 #include "python/table_object.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "batch/name_pattern.h"
-#include "model/display_name.h"
 #include "model/format.h"
 #include "python/error_binding.h"
+#include "python/name_list.h"
 #include "text/slot_names.h"
 
 namespace py = pybind11;
@@ -73,34 +74,13 @@ py::object TableObject::column(int slot) const {
   return m_values[py::make_tuple(py::slice(py::none(), py::none(), py::none()), slot)];
 }
 
-py::list TableObject::names() {
-  if (!m_nameList) {
-    py::list list(static_cast<std::size_t>(m_names.size()));
-    std::size_t r = 0;
-    m_names.forEach([&](std::string_view bytes) { list[r++] = text(displayName(bytes)); });
-    m_nameList = list;
-  }
-  return m_nameList;
-}
-
-py::list TableObject::rawNames() {
-  if (!m_rawNameList) {
-    py::list list(static_cast<std::size_t>(m_names.size()));
-    std::size_t r = 0;
-    m_names.forEach([&](std::string_view bytes) { list[r++] = py::bytes(bytes); });
-    m_rawNameList = list;
-  }
-  return m_rawNameList;
-}
-
 py::array_t<bool> TableObject::match(const std::string& pattern) const {
   py::array_t<bool> mask(static_cast<py::ssize_t>(m_names.size()));
-  bool* const out = mask.mutable_data();
+  const std::span<bool> matches(mask.mutable_data(), static_cast<std::size_t>(m_names.size()));
   const NamePattern rule(pattern);
   {
     const py::gil_scoped_release unlocked;
-    std::size_t r = 0;
-    m_names.forEach([&](std::string_view bytes) { out[r++] = rule.matchesNameBytes(bytes); });
+    matchNames(m_names, rule, matches);
   }
   return mask;
 }
@@ -140,12 +120,19 @@ void bindTable(py::module_& module) {
       .def_property_readonly("part", &TableObject::part, "int32 array: each row's part.")
       .def_property_readonly("index", &TableObject::index,
                              "int32 array: each row's object index within its part.")
-      .def_property_readonly("names", &TableObject::names,
-                             "Each row's name as zelmora-cli shows it (str; code page 1251 "
-                             "decoded, up to the first zero byte). Made on first use.")
-      .def_property_readonly("raw_names", &TableObject::rawNames,
-                             "Each row's name bytes as the record holds them (bytes). Made on "
-                             "first use.")
+      .def_property_readonly(
+          "names",
+          [](const py::object& self) {
+            return NameList{self, &self.cast<const TableObject&>().names(), false};
+          },
+          "Each row's name as zelmora-cli shows it (str; code page 1251 decoded, up to the "
+          "first zero byte), a NameList.")
+      .def_property_readonly(
+          "raw_names",
+          [](const py::object& self) {
+            return NameList{self, &self.cast<const TableObject&>().names(), true};
+          },
+          "Each row's name bytes as the record holds them (bytes), a NameList.")
       .def_property_readonly("errors", &TableObject::unread,
                              "The parts left out because their objects could not be read: a "
                              "list of UnreadPart.")

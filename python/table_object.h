@@ -31,8 +31,7 @@ class TableObject {
   [[nodiscard]] const pybind11::array_t<std::int32_t>& part() const { return m_part; }
   [[nodiscard]] const pybind11::array_t<std::int32_t>& index() const { return m_index; }
   [[nodiscard]] pybind11::object column(int slot) const;
-  [[nodiscard]] pybind11::list names();
-  [[nodiscard]] pybind11::list rawNames();
+  [[nodiscard]] const NameColumn& names() const { return m_names; }
   [[nodiscard]] pybind11::array_t<bool> match(const std::string& pattern) const;
   [[nodiscard]] const pybind11::list& unread() const { return m_unread; }
 
@@ -44,9 +43,6 @@ class TableObject {
   pybind11::array_t<std::int32_t> m_part;
   pybind11::array_t<std::int32_t> m_index;
   pybind11::list m_unread;
-  // Made on first use: millions of str objects cost more than the columns.
-  pybind11::object m_nameList;
-  pybind11::object m_rawNameList;
 };
 
 // Defines ObjectTable and UnreadPart in module.

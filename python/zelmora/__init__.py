@@ -8,7 +8,8 @@ after the same record checks as zelmora-cli apply.
     with zelmora.open("cache.bin") as f:
         t = f.objects()
         t.values[t.match("*tree*"), 1] += 10
-        f.save(t, undo="undo.json")
+        f.parts[0].values[2] = 1.5
+        f.save(t, undo="undo.json")     # the table's rows and the parts' values
 
 Every failure raises a subclass of zelmora.Error whose message is the one zelmora-cli prints.
 See /usr/share/doc/python3-zelmora or docs/python.md for the common jobs.
@@ -21,6 +22,7 @@ from zelmora._zelmora import (
     File,
     FileError,
     FileModelError,
+    NameList,
     ObjectTable,
     Part,
     UnreadPart,
@@ -34,6 +36,7 @@ __all__ = [
     "File",
     "Part",
     "ObjectTable",
+    "NameList",
     "UnreadPart",
     "Error",
     "FileModelError",

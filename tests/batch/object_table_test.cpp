@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ Read readAll(const std::string& path) {
 
 std::int64_t save(const std::string& path, Read& read, const ApplyOptions& options = {}) {
   return saveObjectTable(path, read.opened, FileSystem::system(), read.table.origin,
-                         read.table.rows.values, options, nullptr);
+                         read.table.rows.values, {}, options, nullptr);
 }
 
 float& cell(Read& read, std::size_t row, std::size_t slot) {
@@ -81,13 +82,11 @@ TEST(ObjectTable, HoldsEveryObjectAsTheFileHoldsIt) {
   const ObjectRows& rows = read.table.rows;
   ASSERT_EQ(rows.part, (std::vector<std::int32_t>{0, 0, 1, 1, 2, 2}));
   EXPECT_EQ(rows.index, (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1}));
-  std::vector<std::string> names;
-  rows.names.forEach([&](std::string_view name) { names.emplace_back(name); });
-  ASSERT_EQ(names.size(), 6u);
-  for (std::size_t r = 0; r < names.size(); ++r) {
+  ASSERT_EQ(rows.names.size(), 6);
+  for (std::size_t r = 0; r < 6; ++r) {
     const ObjectSpec& object = f.builder.specs()[static_cast<std::size_t>(rows.part[r])]
                                    .objects[static_cast<std::size_t>(rows.index[r])];
-    EXPECT_EQ(names[r], object.name);
+    EXPECT_EQ(rows.names[static_cast<std::int64_t>(r)], object.name);
     for (std::size_t slot = 0; slot < kSlots; ++slot) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(rows.values[r * kSlots + slot]),
                 std::bit_cast<std::uint32_t>(object.values[slot]))
@@ -99,6 +98,34 @@ TEST(ObjectTable, HoldsEveryObjectAsTheFileHoldsIt) {
   const ObjectTable one = readObjectTable(f.path, read.opened, FileSystem::system(), 1);
   EXPECT_EQ(one.rows.part, (std::vector<std::int32_t>{1, 1}));
   EXPECT_EQ(one.origin.parts.size(), 1u);
+}
+
+// Names of every length a record holds, empty ones included, over many chunks of the column, and
+// enough rows that the match is shared among threads.
+TEST(NameColumn, EveryRowReadsBackAndMatchesAsAloneWhereverItsChunkEnds) {
+  NameColumn column;
+  std::vector<std::string> names;
+  for (std::size_t r = 0; r < 300000; ++r) {
+    // Mostly short names, as files hold them, and every length up to the longest now and then.
+    const std::size_t length = r % 97 == 0 ? r * 7919 % (format::kNameBytesHeld + 1) : r % 40;
+    std::string name(length, static_cast<char>('a' + r % 26));
+    if (r % 3 == 0 && length >= 4) {
+      name.replace(length / 2, 4, "TREE");
+    }
+    names.push_back(name);
+    column.add(names.back());
+  }
+  ASSERT_EQ(column.size(), static_cast<std::int64_t>(names.size()));
+  const NamePattern rule("*tree*");
+  const auto matches = std::make_unique<bool[]>(names.size());
+  matchNames(column, rule, std::span(matches.get(), names.size()));
+  std::size_t matched = 0;
+  for (std::size_t r = 0; r < names.size(); ++r) {
+    ASSERT_EQ(column[static_cast<std::int64_t>(r)], names[r]) << "row " << r;
+    ASSERT_EQ(matches[r], rule.matchesNameBytes(names[r])) << "row " << r;
+    matched += matches[r] ? 1u : 0u;
+  }
+  EXPECT_GT(matched, 0u);
 }
 
 TEST(ObjectTable, APartThatDoesNotListIsNamedAndTheOthersRead) {

@@ -1,6 +1,7 @@
 """Reading: what the module reads is what zelmora-cli dump reads, on every damaged file; the
 values' bits come through unchanged; names and the name rule."""
 
+import collections.abc
 import unittest
 
 import numpy as np
@@ -115,6 +116,42 @@ class Names(unittest.TestCase):
         self.assertEqual(self.table.names,
                          ["big tree", "ДЕРЕВО", "tree", "bad \ufffd byte", "Stone"])
         self.assertEqual(self.table.raw_names[2], b"tree\0hidden")
+
+    def test_names_behave_as_a_list_of_str(self):
+        expected = ["big tree", "ДЕРЕВО", "tree", "bad \ufffd byte", "Stone"]
+        names = self.table.names
+        self.assertIsInstance(names, collections.abc.Sequence)
+        self.assertEqual(len(names), 5)
+        self.assertEqual(list(names), expected)
+        self.assertEqual([type(n) for n in names], [str] * 5)
+        self.assertEqual((names[-1], names[1:4], names[::-2]),
+                         (expected[-1], expected[1:4], expected[::-2]))
+        self.assertEqual(list(reversed(names)), expected[::-1])
+        self.assertEqual(sorted(names), sorted(expected))
+        self.assertIn("tree", names)
+        self.assertNotIn("tree\0hidden", names)
+        self.assertNotIn(b"tree", names)
+        self.assertEqual((names.index("Stone"), names.count("tree"), names.count("x")), (4, 1, 0))
+        self.assertEqual((names.index("tree", 1), names.index("tree", -3, -2)), (2, 2))
+        with self.assertRaises(ValueError):
+            names.index("tree", 3)
+        with self.assertRaises(ValueError):
+            names.index("x")
+        with self.assertRaises(IndexError):
+            names[5]
+        with self.assertRaises(IndexError):
+            names[-6]
+        self.assertNotEqual(names, expected[:4])
+        self.assertNotEqual(names, tuple(expected))
+        self.assertEqual(repr(names), repr(expected))
+        raw = self.table.raw_names
+        self.assertEqual(list(raw), [b"big tree", "ДЕРЕВО".encode("cp1251"), b"tree\0hidden",
+                                     b"bad \x98 byte", b"Stone"])
+        self.assertIn(b"tree\0hidden", raw)
+        self.assertNotIn("Stone", raw)
+        # The names outlive the table and the file they came from.
+        del self.table
+        self.assertEqual(names[0], "big tree")
 
     def test_match_takes_the_name_rule_in_any_case(self):
         cases = {

@@ -76,6 +76,83 @@ class RoundTrip(unittest.TestCase):
         self.assertNotIn(3, whole.y[whole.part != 2].tolist())
 
 
+class PartValues(unittest.TestCase):
+    def setUp(self):
+        self.path = support.copy_of("special.bin")
+        self.before = support.read_bytes(self.path)
+
+    def test_changed_part_values_are_saved_bit_exactly_with_the_tables_rows(self):
+        with zelmora.open(self.path) as f:
+            table = f.objects()
+            table.y[0] += 1
+            part = f.parts[1]
+            # A signalling NaN's payload and -0 for 0: a float comparison would lose both.
+            part.values.view(np.uint32)[[0, 3]] = [0x7FA00001, 0x80000000]
+            values = f.parts[2].values.copy()
+            values[18] = 2.5
+            f.parts[2].values = values  # written into the part's own array
+            self.assertEqual(f.save(table), 4)
+            self.assertEqual(f.save(table), 0)
+            saved = [support.bits(p.values) for p in f.parts]
+        self.assertEqual(len(changed_words(self.before, support.read_bytes(self.path))), 4)
+        with zelmora.open(self.path) as f:
+            self.assertEqual([support.bits(p.values) for p in f.parts], saved)
+        self.assertEqual(saved[1][0], "7fa00001")
+
+    def test_parts_alone_are_saved_and_their_undo_file_puts_them_back(self):
+        undo = os.path.join(os.path.dirname(self.path), "undo.json")
+        with zelmora.open(self.path) as f:
+            ones = int(np.count_nonzero(f.parts[0].values.view(np.uint32) == 0x3F800000))
+            f.parts[0].values[:] = 1
+            written = f.save(undo=undo)
+        self.assertEqual(written, 19 - ones)
+        support.cli("apply", self.path, undo)
+        self.assertEqual(support.read_bytes(self.path), self.before)
+
+    def test_a_part_changed_in_the_file_since_it_was_read_is_a_conflict(self):
+        with zelmora.open(self.path) as f:
+            support.cli("set", self.path, "2", "0", "42")
+            changed = support.read_bytes(self.path)
+            f.parts[2].values[1] = 5
+            with self.assertRaises(zelmora.Conflict):
+                f.save()
+        self.assertEqual(support.read_bytes(self.path), changed)
+
+
+class DryRun(unittest.TestCase):
+    def test_the_changes_are_those_zelmora_cli_apply_dry_run_lists(self):
+        path = support.copy_of("special.bin")
+        before = support.read_bytes(path)
+        with zelmora.open(path) as f:
+            table = f.objects()
+            table.values[table.match("*tree*"), 4] = np.float32("-inf")
+            table.values.view(np.uint32)[3, 0] = 0x7FC0BEEF
+            f.parts[1].values[[0, 7]] = [-0.0, 1e-40]
+            changes = f.changes(table)
+            self.assertEqual(f.save(table, dry_run=True), len(changes))
+        self.assertEqual(support.read_bytes(path), before)
+        self.assertEqual([c["address"] for c in changes], ["0/0", "0/2", "0/3", "1", "1"])
+        edits = os.path.join(os.path.dirname(path), "edits.json")
+        with open(edits, "w", encoding="utf-8") as out:
+            json.dump([{"address": c["address"], "name": c["name"], "slot": c["slot"],
+                        "bits": c["new"]["bits"]} for c in changes], out)
+        document = support.cli_json("apply", path, edits, "--dry-run")
+        self.assertEqual(changes, document["changes"])
+
+    def test_a_conflict_or_a_refusal_is_raised_as_the_save_would(self):
+        path = support.copy_of("plain.bin")
+        with zelmora.open(path) as f:
+            table = f.objects()
+            table.column("separator")[0] = 1
+            with self.assertRaises(zelmora.BatchRejected):
+                f.changes(table)
+            table.column("separator")[0] = table.column("separator")[1]
+            support.cli("set", path, "0/1", "2", "42")
+            table.x[1] = 5
+            with self.assertRaises(zelmora.Conflict):
+                f.changes(table)
+
+
 class Refusals(unittest.TestCase):
     def setUp(self):
         self.path = support.copy_of("plain.bin")

@@ -1,6 +1,6 @@
 // The files the Python module's tests read, written into the folder given: the damaged-file
 // suite as damaged/N.bin with damaged/index.txt ("N<TAB>what" per line), and small files with
-// the values and names the tests look for.
+// the values and names the tests and docs/python.md's jobs look for.
 #include <bit>
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +47,19 @@ std::string specialValues() {
   return builder.bytes();
 }
 
+// Four parts of five objects, two of each named with "tree": what docs/python.md's jobs run on.
+std::string documentedJobs() {
+  CacheBuilder named;
+  named.parts(4, 5);
+  CacheBuilder builder;
+  for (PartSpec part : named.specs()) {
+    part.objects[1].name = "old tree";
+    part.objects[3].name = "Pine TREE " + part.name;
+    builder.part(part);
+  }
+  return builder.bytes();
+}
+
 }  // namespace
 }  // namespace zelmora::test
 
@@ -69,5 +82,6 @@ int main(int argc, char** argv) {
   zelmora::test::CacheBuilder plain;
   plain.parts(3, 4);
   test::write(folder / "plain.bin", plain.bytes());
+  test::write(folder / "jobs.bin", test::documentedJobs());
   return index.flush() ? 0 : 1;
 }
