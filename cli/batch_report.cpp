@@ -2,6 +2,7 @@
 
 #include "actions/batch_save.h"
 #include "batch/address.h"
+#include "batch/change_json.h"
 #include "batch/export/exported_name.h"
 #include "batch/input_error.h"
 #include "batch/json_values.h"
@@ -108,28 +109,14 @@ DryRunList::DryRunList(bool json) : m_json(json), m_stream(&m_spool), m_writer(m
 }
 
 void DryRunList::change(const BatchChange& change) {
-  const std::string address = addressText(change.address);
-  const std::string name = exportedName(change.nameBytes);
   ++m_count;
   if (m_json) {
-    m_writer.beginObject()
-        .key("address")
-        .string(address)
-        .key("name")
-        .string(name)
-        .key("slot")
-        .number(change.slot)
-        .key("column")
-        .string(slotName(blockKind(change.address), change.slot))
-        .key("old");
-    writeValue(m_writer, change.oldValue);
-    m_writer.key("new");
-    writeValue(m_writer, change.newValue);
-    m_writer.endObject();
+    writeChange(m_writer, change);
     return;
   }
-  m_stream << address << '\t' << name << '\t' << slotText(blockKind(change.address), change.slot)
-           << '\t' << formatValue(change.oldValue) << '\t' << formatValue(change.newValue) << '\n';
+  m_stream << addressText(change.address) << '\t' << exportedName(change.nameBytes) << '\t'
+           << slotText(blockKind(change.address), change.slot) << '\t'
+           << formatValue(change.oldValue) << '\t' << formatValue(change.newValue) << '\n';
 }
 
 void DryRunList::print(std::ostream& out) {
