@@ -21,6 +21,7 @@
 #include "batch/apply/edit_readers.h"
 #include "batch/apply/number_spelling.h"
 #include "batch/apply/text_encoding.h"
+#include "batch/apply/utf8_check.h"
 #include "batch/edit_format.h"
 #include "batch/input_error.h"
 #include "batch/quoted_text.h"

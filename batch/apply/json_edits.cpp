@@ -19,6 +19,7 @@
 #include "batch/apply/edit_blocks.h"
 #include "batch/apply/edit_readers.h"
 #include "batch/apply/json_scan.h"
+#include "batch/apply/utf8_check.h"
 #include "batch/edit_format.h"
 #include "batch/input_error.h"
 #include "batch/quoted_text.h"
@@ -43,7 +44,7 @@ constexpr std::size_t kPastBlockBytes = 1 << 14;
 // so fewer are ahead.
 constexpr ReadingThreads kReadingThreads{.most = 16, .aheadEach = 2};
 // Each number as its text, each text decoded in place; whether the text is UTF-8 is checked
-// apart, faster (firstInvalidUtf8).
+// apart, faster (firstNonUtf8).
 constexpr unsigned kParseFlags =
     rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 
@@ -874,8 +875,8 @@ struct Piece {
 template <typename Form>
 bool parsePiece(Form& form, const Piece& piece, std::int64_t offset, ParsedBlock& parsed) {
   // Before the parser decodes the texts in place.
-  const std::size_t invalid =
-      piece.begin + firstInvalidUtf8({parsed.bytes.data() + piece.begin, piece.end - piece.begin});
+  const std::string_view text(parsed.bytes.data() + piece.begin, piece.end - piece.begin);
+  const std::size_t invalid = piece.begin + firstNonUtf8(text).value_or(text.size());
   PieceHandler<Form> handler(form, piece.levels);
   rapidjson::InsituStringStream stream(parsed.bytes.data() + piece.begin);
   rapidjson::Reader reader;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -300,58 +299,6 @@ ValueEnd findStringEnd(std::string_view bytes, std::size_t from, bool atEnd,
   }
   return atEnd ? ValueEnd{ValueEnd::Kind::Ended, bytes.size()}
                : ValueEnd{ValueEnd::Kind::Incomplete, bytes.size()};
-}
-
-std::size_t firstInvalidUtf8(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const auto continues = [&](std::size_t i) {
-    return i < bytes.size() && (byte(i) & 0xC0) == 0x80;
-  };
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Text in ASCII, eight bytes at a time.
-    std::uint64_t eight = 0;
-    if (bytes.size() - i >= sizeof eight) {
-      std::memcpy(&eight, bytes.data() + i, sizeof eight);
-      if ((eight & 0x8080808080808080) == 0) {
-        i += sizeof eight;
-        continue;
-      }
-    }
-    const unsigned lead = byte(i);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    // The second byte's range depends on the first (no overlong form, no surrogate, nothing
-    // past U+10FFFF); the others are any continuation byte.
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      low = lead == 0xE0 ? 0xA0 : 0x80;
-      high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      low = lead == 0xF0 ? 0x90 : 0x80;
-      high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-      return i;
-    }
-    if (i + 1 >= bytes.size() || byte(i + 1) < low || byte(i + 1) > high) {
-      return i;
-    }
-    for (std::size_t next = 2; next < length; ++next) {
-      if (!continues(i + next)) {
-        return i;
-      }
-    }
-    i += length;
-  }
-  return bytes.size();
 }
 
 }  // namespace zelmora

@@ -1,7 +1,6 @@
 // A JSON text read without parsing it. Where its values end, so that a list's elements can be cut
 // apart in input order and parsed elsewhere: only the texts in quotes (with their escapes) and
-// the depth of the brackets are followed, and nothing is checked that a parser would refuse. And
-// whether it is UTF-8, faster than the parser checks it.
+// the depth of the brackets are followed, and nothing is checked that a parser would refuse.
 #pragma once
 
 #include <cstddef>
@@ -65,9 +64,5 @@ struct ValueLimits {
 // or the end of bytes at the end of the input.
 [[nodiscard]] ValueEnd findStringEnd(std::string_view bytes, std::size_t from, bool atEnd,
                                      std::size_t longestString);
-
-// The first byte of bytes that starts no valid UTF-8 sequence (a stray byte, an overlong form, a
-// surrogate, a sequence cut short), or bytes.size() when there is none.
-[[nodiscard]] std::size_t firstInvalidUtf8(std::string_view bytes);
 
 }  // namespace zelmora

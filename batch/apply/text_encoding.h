@@ -24,11 +24,6 @@ inline constexpr const char* kEncodingNames = "utf-8, utf-16 или cp1251";
 // The encoding's name as messages give it: "UTF-16", "cp1251".
 [[nodiscard]] const char* encodingName(TextEncoding encoding);
 
-// Where the first byte of bytes lies that does not begin or continue a well-formed UTF-8
-// character (overlong forms, surrogates and code points past U+10FFFF included); nullopt when
-// every byte does. A character cut by the end of bytes is not well-formed.
-[[nodiscard]] std::optional<std::size_t> firstNonUtf8(std::string_view bytes);
-
 // A stream of another encoding read as UTF-8, converted a chunk at a time as it is read, so
 // that the source is never held whole. Reading it throws InputError, with the line of the
 // source (its record, unless a quoted cell holds a line end), at bytes that are no character of the

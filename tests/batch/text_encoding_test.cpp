@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "batch/apply/utf8_check.h"
 #include "batch/input_error.h"
 #include "tests/support/case_name.h"
 
