@@ -53,27 +53,21 @@ _zelmora_cli() {
     return 0
   fi
 
+  # The options whose values are a fixed list.
+  local values=""
   case $prev in
-    --table)
-      mapfile -t COMPREPLY < <(compgen -W "objects parts" -- "$cur")
-      return 0
-      ;;
-    --format)
-      mapfile -t COMPREPLY < <(compgen -W "csv json" -- "$cur")
-      return 0
-      ;;
-    --plane)
-      mapfile -t COMPREPLY < <(compgen -W "xz xy zy" -- "$cur")
-      return 0
-      ;;
-    --rounded)
-      mapfile -t COMPREPLY < <(compgen -W "keep write" -- "$cur")
-      return 0
-      ;;
-    --encoding)
-      mapfile -t COMPREPLY < <(compgen -W "utf-8 utf-16 cp1251" -- "$cur")
-      return 0
-      ;;
+    --table) values="objects parts" ;;
+    --format) values="csv json" ;;
+    --plane) values="xz xy zy" ;;
+    --rounded) values="keep write" ;;
+    --encoding) values="utf-8 utf-16 cp1251" ;;
+  esac
+  if [[ -n $values ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
+    return 0
+  fi
+
+  case $prev in
     --part | --mark | --area | --size | --tolerance | --add | --name | --columns)
       # A number or numbers, a pattern of names or a list of columns, which no list holds.
       return 0
