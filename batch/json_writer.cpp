@@ -247,6 +247,51 @@ void JsonWriter::finish() {
   m_writer.Reset(m_buffer);
 }
 
+void appendJsonString(std::string& out, std::string_view bytes) {
+  if (!isValidUtf8(bytes)) {
+    appendJsonString(out, validUtf8(bytes));
+    return;
+  }
+  // What RapidJSON's Writer escapes, as it escapes it: the quote, the backslash and the
+  // control characters, those with a short form in it.
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
+  out += '"';
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x20u && byte != '"' && byte != '\\') {
+      out += byte;
+      continue;
+    }
+    out += '\\';
+    switch (byte) {
+      case '"':
+      case '\\':
+        out += byte;
+        break;
+      case '\b':
+        out += 'b';
+        break;
+      case '\f':
+        out += 'f';
+        break;
+      case '\n':
+        out += 'n';
+        break;
+      case '\r':
+        out += 'r';
+        break;
+      case '\t':
+        out += 't';
+        break;
+      default:
+        out += "u00";
+        out += kHex[code >> 4];
+        out += kHex[code & 0xFu];
+    }
+  }
+  out += '"';
+}
+
 void writeValueFields(JsonWriter& json, float value) {
   const ValueTexts texts = valueTexts(value);
   json.key(edit_format::kBits).string(texts.bits);
