@@ -105,7 +105,9 @@ void raiseEveryX(const std::string& from, const std::string& to) {
     float value = 0;
     std::from_chars(line.data() + x, line.data() + end, value);
     char text[32];
-    const char* textEnd = std::to_chars(text, text + sizeof text, value + 1.0f).ptr;
+    // Fixed notation: "1e+05" for 100000 would read as 99999 rounded to one digit.
+    const char* textEnd =
+        std::to_chars(text, text + sizeof text, value + 1.0f, std::chars_format::fixed).ptr;
     out << line.substr(0, x) << std::string_view(text, textEnd) << line.substr(end) << '\n';
   }
 }

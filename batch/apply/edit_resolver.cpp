@@ -12,6 +12,7 @@
 #include "actions/slot_save.h"
 #include "batch/address.h"
 #include "batch/apply/cell_texts.h"
+#include "batch/apply/key_sort.h"
 #include "batch/apply/part_records.h"
 #include "batch/apply/record_conflict.h"
 #include "batch/bits_text.h"
@@ -640,11 +641,12 @@ void EditResolver::addRecord(const RecordDigest& digest) {
 }
 
 SaveBatch& EditResolver::batch() {
+  // Each of the two sorts on a few threads: rows out of file order leave millions of both.
+  constexpr int kSplits = 2;
   const auto sortRecords = [this] {
-    std::sort(m_batch.records.begin(), m_batch.records.end(),
-              [](const RecordDigest& a, const RecordDigest& b) {
-                return a.recordOffset < b.recordOffset;
-              });
+    sortByKey(
+        m_batch.records.begin(), m_batch.records.end(),
+        [](const RecordDigest& digest) { return digest.recordOffset; }, 0, m_fileLength, kSplits);
   };
   // Rows out of file order leave both unsorted: the records sort beside the writes.
   std::future<void> records;
@@ -657,8 +659,9 @@ SaveBatch& EditResolver::batch() {
     m_recordsSorted = true;
   }
   if (!m_sorted) {
-    std::sort(m_batch.writes.begin(), m_batch.writes.end(),
-              [](const SlotWrite& a, const SlotWrite& b) { return a.offset < b.offset; });
+    sortByKey(
+        m_batch.writes.begin(), m_batch.writes.end(),
+        [](const SlotWrite& write) { return write.offset; }, 0, m_fileLength, kSplits);
     m_sorted = true;
   }
   if (records.valid()) {

@@ -206,8 +206,12 @@ class FileDiff {
           if (pair.kind == Alignment::Same && unchanged) {
             break;
           }
-          const RecordPair objects{objectRef(oldK, oldPart.objects, pair.oldIndex),
-                                   objectRef(newK, newPart.objects, pair.newIndex)};
+          RecordPair objects{objectRef(oldK, oldPart.objects, pair.oldIndex), {}};
+          // Only a renamed pair has two names to build.
+          objects.newRecord =
+              pair.kind == Alignment::Renamed
+                  ? objectRef(newK, newPart.objects, pair.newIndex)
+                  : RecordRef{{.part = newK, .object = pair.newIndex}, objects.oldRecord.name};
           if (pair.kind == Alignment::Renamed) {
             ++m_summary.objects.renamed;
             m_report.renamed(objects);

@@ -31,6 +31,31 @@ struct NamePairs {
   std::vector<bool> newMoved;
 };
 
+// Among runs as long as kept, one that keeps the pairs whose index did not change where it can:
+// such a pair takes the place of the one record of kept between its neighbours in both lists,
+// so a reversed list of odd length keeps its middle record, not an end one. kept holds old
+// indices in increasing order, and stays an increasing run of the same length.
+void keepUnmoved(const Indices& partner, const Indices& paired, Indices& kept) {
+  const auto newOf = [&](std::int32_t i) { return partner[static_cast<std::size_t>(i)]; };
+  for (const std::int32_t i : paired) {
+    if (newOf(i) != i) {
+      continue;
+    }
+    // The kept pairs before i in both lists are a prefix of kept, those after it a suffix.
+    const auto before =
+        std::min(std::lower_bound(kept.begin(), kept.end(), i),
+                 std::lower_bound(kept.begin(), kept.end(), i,
+                                  [&](std::int32_t k, std::int32_t at) { return newOf(k) < at; }));
+    const auto after =
+        std::max(std::upper_bound(kept.begin(), kept.end(), i),
+                 std::upper_bound(kept.begin(), kept.end(), i,
+                                  [&](std::int32_t at, std::int32_t k) { return at < newOf(k); }));
+    if (after - before == 1) {
+      *before = i;
+    }
+  }
+}
+
 // The pairs outside a longest run of them whose new indices increase with the old ones.
 std::vector<bool> outOfOrder(const Indices& partner) {
   std::vector<std::int32_t> paired;
@@ -56,13 +81,19 @@ std::vector<bool> outOfOrder(const Indices& partner) {
       *place = p;
     }
   }
+  Indices kept;
+  for (auto p = tails.empty() ? -1 : static_cast<std::int32_t>(tails.back()); p >= 0;
+       p = before[static_cast<std::size_t>(p)]) {
+    kept.push_back(paired[static_cast<std::size_t>(p)]);
+  }
+  std::reverse(kept.begin(), kept.end());
+  keepUnmoved(partner, paired, kept);
   std::vector<bool> moved(partner.size(), false);
   for (const std::int32_t i : paired) {
     moved[static_cast<std::size_t>(i)] = true;
   }
-  for (auto p = tails.empty() ? -1 : static_cast<std::int32_t>(tails.back()); p >= 0;
-       p = before[static_cast<std::size_t>(p)]) {
-    moved[static_cast<std::size_t>(paired[static_cast<std::size_t>(p)])] = false;
+  for (const std::int32_t i : kept) {
+    moved[static_cast<std::size_t>(i)] = false;
   }
   return moved;
 }

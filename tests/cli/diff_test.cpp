@@ -172,8 +172,9 @@ TEST(Diff, ARemovedPartIsOneRemovalAndThePartsAfterItAreUnchanged) {
   EXPECT_EQ(document["summary"]["objects"], counts(0, 0, 0, 0));
 }
 
-// Reversed objects of unique names are the same objects, moved; apply of such a diff writes
-// the changed values at the old addresses and leaves the moves.
+// Reversed objects of unique names are the same objects, moved, but for the middle one, which
+// stays in its place; apply of such a diff writes the changed values at the old addresses and
+// leaves the moves.
 TEST(Diff, ReorderedObjectsAreMovedWithTheirChangesAndApplyLeavesTheMoves) {
   auto before = generated(2, 3);
   before[1].objects[0].values[1] = 2.0f;
@@ -193,7 +194,7 @@ TEST(Diff, ReorderedObjectsAreMovedWithTheirChangesAndApplyLeavesTheMoves) {
     return json{{"old", record(from, name)}, {"new", record(to, name)}};
   };
   EXPECT_EQ(document["moved"],
-            json::array({move("1/0", "1/2", "object 0"), move("1/1", "1/1", "object 1")}))
+            json::array({move("1/0", "1/2", "object 0"), move("1/2", "1/0", "object 2")}))
       << document["moved"];
   EXPECT_EQ(document["added"], json::array());
   EXPECT_EQ(document["removed"], json::array());
@@ -205,7 +206,7 @@ TEST(Diff, ReorderedObjectsAreMovedWithTheirChangesAndApplyLeavesTheMoves) {
             "Часть 1 «part 1»\n"
             "  перемещён объект 1/0 «object 0» → 1/2\n"
             "  1/0 «object 0» → 1/2: y (слот 1): 2 → 4,5 (разница 2,5)\n"
-            "  перемещён объект 1/1 «object 1» → 1/1\n"
+            "  перемещён объект 1/2 «object 2» → 1/0\n"
             "частей: без изменений; объектов: 1 изменён, 2 перемещено\n");
 
   const std::string edits = folder.write("diff.json", result.out);
