@@ -1,7 +1,6 @@
 #include "batch/address.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <limits>
 
@@ -68,20 +67,11 @@ Address parseAddress(std::string_view text, std::string_view argumentName) {
 }
 
 std::string addressText(const Address& address) {
-  std::string text;
-  appendAddressText(text, address);
-  return text;
-}
-
-void appendAddressText(std::string& out, const Address& address) {
-  // An index, with its sign, fits in 11 characters.
-  std::array<char, 11> text{};
-  out.append(text.data(), std::to_chars(text.data(), text.data() + text.size(), address.part).ptr);
+  std::string text = std::to_string(address.part);
   if (address.object) {
-    out += '/';
-    out.append(text.data(),
-               std::to_chars(text.data(), text.data() + text.size(), *address.object).ptr);
+    text += "/" + std::to_string(*address.object);
   }
+  return text;
 }
 
 }  // namespace zelmora

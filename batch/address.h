@@ -32,8 +32,6 @@ struct Address {
 
 // "P" or "P/J".
 [[nodiscard]] std::string addressText(const Address& address);
-// addressText's text, appended to out.
-void appendAddressText(std::string& out, const Address& address);
 
 // The block an address names: an object's with J, a part's without.
 [[nodiscard]] inline ValueBlockKind blockKind(const Address& address) {

@@ -7,6 +7,7 @@
 
 #include "batch/bits_text.h"
 #include "batch/edit_format.h"
+#include "batch/utf8_check.h"
 #include "text/value_text.h"
 
 namespace zelmora {
@@ -118,21 +119,6 @@ void writeValueObject(JsonWriter& json, std::optional<int> slot, std::string_vie
   json.raw(std::string_view(object.data(), used), rapidjson::kObjectType);
 }
 
-bool isValidUtf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80u) {
-      ++i;
-      continue;
-    }
-    const Sequence sequence = sequenceAt(bytes.substr(i));
-    if (!sequence.valid) {
-      return false;
-    }
-    i += sequence.length;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string validUtf8(std::string_view bytes) {
@@ -191,7 +177,7 @@ JsonWriter& JsonWriter::key(std::string_view name) {
 }
 
 JsonWriter& JsonWriter::string(std::string_view bytes) {
-  if (isValidUtf8(bytes)) {
+  if (!firstNonUtf8(bytes)) {
     m_writer.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
   } else {
     const std::string text = validUtf8(bytes);
@@ -249,57 +235,6 @@ void JsonWriter::finish() {
   m_buffer.Put('\n');
   m_buffer.Flush();
   m_writer.Reset(m_buffer);
-}
-
-void appendJsonString(std::string& out, std::string_view bytes) {
-  if (!isValidUtf8(bytes)) {
-    appendJsonString(out, validUtf8(bytes));
-    return;
-  }
-  // What RapidJSON's Writer escapes, as it escapes it: the quote, the backslash and the
-  // control characters, those with a short form in it.
-  static constexpr std::string_view kHex = "0123456789ABCDEF";
-  const auto plain = [](char byte) {
-    return static_cast<unsigned char>(byte) >= 0x20u && byte != '"' && byte != '\\';
-  };
-  out += '"';
-  for (auto from = bytes.begin(); from != bytes.end();) {
-    const auto to = std::find_if_not(from, bytes.end(), plain);
-    out.append(from, to);
-    if (to == bytes.end()) {
-      break;
-    }
-    from = to + 1;
-    const char byte = *to;
-    const auto code = static_cast<unsigned char>(byte);
-    out += '\\';
-    switch (byte) {
-      case '"':
-      case '\\':
-        out += byte;
-        break;
-      case '\b':
-        out += 'b';
-        break;
-      case '\f':
-        out += 'f';
-        break;
-      case '\n':
-        out += 'n';
-        break;
-      case '\r':
-        out += 'r';
-        break;
-      case '\t':
-        out += 't';
-        break;
-      default:
-        out += "u00";
-        out += kHex[code >> 4];
-        out += kHex[code & 0xFu];
-    }
-  }
-  out += '"';
 }
 
 void writeValueFields(JsonWriter& json, float value) {

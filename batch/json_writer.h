@@ -84,10 +84,6 @@ class JsonWriter {
   rapidjson::Writer<Buffer> m_writer;
 };
 
-// Appends to out the JSON string JsonWriter::string writes for bytes, quotes included: for a
-// value built whole and written with raw().
-void appendJsonString(std::string& out, std::string_view bytes);
-
 // The members "bits" (8 hex digits), "text" (as the value boxes show it) and "value" of one
 // float, written into the object that is open. The value is a JSON number that reads back to
 // the same float32 (its shortest decimal text, "-0.0" for negative zero), or null for NaN and

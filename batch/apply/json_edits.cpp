@@ -19,10 +19,10 @@
 #include "batch/apply/edit_blocks.h"
 #include "batch/apply/edit_readers.h"
 #include "batch/apply/json_scan.h"
-#include "batch/apply/utf8_check.h"
 #include "batch/edit_format.h"
 #include "batch/input_error.h"
 #include "batch/quoted_text.h"
+#include "batch/utf8_check.h"
 #include "model/format.h"
 #include "text/slot_names.h"
 

@@ -1,6 +1,5 @@
 #include "batch/diff/diff_json_report.h"
 
-#include <string>
 #include <string_view>
 
 #include "batch/diff/slot_difference.h"
@@ -30,49 +29,17 @@ void recordMembers(JsonWriter& json, const RecordRef& record) {
   json.key(edit_format::kName).string(record.name);
 }
 
-void appendKey(std::string& json, std::string_view key) {
-  json += '"';
-  json += key;
-  json += "\":";
-}
-
-// {"address", "name"} as recordMembers writes them, appended to json.
-void appendRecord(std::string& json, const RecordRef& record) {
-  json += '{';
-  appendKey(json, edit_format::kAddress);
-  json += '"';
-  appendAddressText(json, record.address);
-  json += "\",";
-  appendKey(json, edit_format::kName);
-  appendJsonString(json, record.name);
-  json += '}';
-}
-
-// {"old": {...}, "new": {...}} appended to json.
-void appendPair(std::string& json, const RecordPair& records) {
-  json += '{';
-  appendKey(json, edit_format::kOld);
-  appendRecord(json, records.oldRecord);
-  json += ',';
-  appendKey(json, edit_format::kNew);
-  appendRecord(json, records.newRecord);
-  json += '}';
-}
-
-// The object append builds in entry, as list's next value.
-template <typename Append>
-void writeEntry(std::string& entry, JsonWriter& list, Append&& append) {
-  entry.clear();
-  append(entry);
-  list.raw(entry, rapidjson::kObjectType);
+void writeRecord(JsonWriter& json, const RecordRef& record) {
+  json.beginObject();
+  recordMembers(json, record);
+  json.endObject();
 }
 
 void writePair(JsonWriter& json, const RecordPair& records) {
-  json.key(edit_format::kOld).beginObject();
-  recordMembers(json, records.oldRecord);
-  json.endObject().key(edit_format::kNew).beginObject();
-  recordMembers(json, records.newRecord);
-  json.endObject();
+  json.key(edit_format::kOld);
+  writeRecord(json, records.oldRecord);
+  json.key(edit_format::kNew);
+  writeRecord(json, records.newRecord);
 }
 
 void writeCounts(JsonWriter& json, std::string_view key, const RecordCounts& counts,
@@ -99,8 +66,6 @@ struct DiffJsonReport::Streams {
   SpooledList added;
   SpooledList removed;
   SpooledList failed;
-  // The entry of a list being built, whole: a diff of a reordered file has one per object.
-  std::string entry;
 };
 
 DiffJsonReport::DiffJsonReport(std::ostream& out, std::string oldPath, std::string newPath)
@@ -142,23 +107,25 @@ void DiffJsonReport::changed(const RecordPair& records, const SlotChange& change
 }
 
 void DiffJsonReport::renamed(const RecordPair& records) {
-  writeEntry(m_streams->entry, m_streams->renamed.json,
-             [&](std::string& json) { appendPair(json, records); });
+  JsonWriter& json = m_streams->renamed.json;
+  json.beginObject();
+  writePair(json, records);
+  json.endObject();
 }
 
 void DiffJsonReport::moved(const RecordPair& records) {
-  writeEntry(m_streams->entry, m_streams->moved.json,
-             [&](std::string& json) { appendPair(json, records); });
+  JsonWriter& json = m_streams->moved.json;
+  json.beginObject();
+  writePair(json, records);
+  json.endObject();
 }
 
 void DiffJsonReport::added(const RecordRef& record) {
-  writeEntry(m_streams->entry, m_streams->added.json,
-             [&](std::string& json) { appendRecord(json, record); });
+  writeRecord(m_streams->added.json, record);
 }
 
 void DiffJsonReport::removed(const RecordRef& record) {
-  writeEntry(m_streams->entry, m_streams->removed.json,
-             [&](std::string& json) { appendRecord(json, record); });
+  writeRecord(m_streams->removed.json, record);
 }
 
 void DiffJsonReport::failed(DiffSide side, const RecordRef& part, const CacheError& error) {

@@ -122,25 +122,6 @@ TEST(JsonWriter, InvalidBytesNeverBreakTheDocument) {
             (nlohmann::json{{"bits", "3e800000"}, {"text", "0,25"}, {"value", 0.25}}));
 }
 
-// A string appended whole is byte for byte the one the writer writes: every character it escapes,
-// in its short or its \u form, one it leaves (DEL, '/', UTF-8), and invalid bytes replaced.
-TEST(JsonString, AppendedWholeIsTheOneTheWriterWrites) {
-  std::string everyByte;
-  for (int code = 1; code < 0x100; ++code) {
-    everyByte += static_cast<char>(code);
-  }
-  for (const std::string& bytes :
-       {std::string(), std::string("a\0b", 3), std::string("q\"b\\s/\b\f\n\r\t\x0B\x1F\x7F"),
-        std::string("Дом €𝄞"), std::string("\xEF\xE0\\\xFF\n"), everyByte}) {
-    std::ostringstream out;
-    JsonWriter json(out);
-    json.string(bytes).finish();
-    std::string appended;
-    appendJsonString(appended, bytes);
-    EXPECT_EQ(appended + "\n", out.str());
-  }
-}
-
 // The value object written whole, alone or with its slot, holds what writeValueFields writes
 // member by member, for ordinary numbers, signed zero, a denormal and the non-finite values.
 TEST(ValueObject, WholeObjectsMatchTheMembersWrittenOneByOne) {

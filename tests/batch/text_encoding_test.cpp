@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "batch/apply/utf8_check.h"
 #include "batch/input_error.h"
+#include "batch/utf8_check.h"
 #include "tests/support/case_name.h"
 
 namespace zelmora::test {

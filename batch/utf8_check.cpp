@@ -1,4 +1,4 @@
-#include "batch/apply/utf8_check.h"
+#include "batch/utf8_check.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-// Whether edits are UTF-8, checked apart from their parsing and faster than a parser checks it.
+// Whether bytes are UTF-8, checked apart from any parsing and faster than a parser checks it.
 #pragma once
 
 #include <cstddef>
