@@ -3,6 +3,7 @@
 // and apply of the same edits as JSON, against apply of them as CSV.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/process_run.h"
+#include "bench/support/ratio.h"
 #include "tests/support/cache_builder.h"
 
 namespace zelmora {
@@ -106,32 +108,74 @@ BENCHMARK(BM_ExportCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 BENCHMARK(BM_ApplyCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ApplyJsonCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The peak resident memory of zelmora-cli's runs, on all cores and on two.
+struct Peaks {
+  double all = 0;
+  double two = 0;
+  void note(const Run& ran) {
+    double& peak = bench::currentCores() == bench::Cores::Two ? two : all;
+    peak = std::max(peak, ran.peakMiB);
+  }
+};
+
+void printPeaks(const Peaks& peaks) {
+  std::printf("  zelmora-cli's peak memory %.1f MiB on all cores, %.1f MiB on two\n", peaks.all,
+              peaks.two);
+}
+
 void printRatios() {
   const std::string script = ZELMORA_BENCH_DIR;
   const std::string out = (files().folder / "out.csv").string();
   const std::string peerOut = (files().folder / "peer.csv").string();
-  std::printf(
-      "\nLargest file (2999 parts x 1000 objects), each side a process, page cache warm:\n");
-  const Run exportCli = run({ZELMORA_CLI, "export", files().cache, "-o", out});
-  const Run exportPeer = run({"python3", script + "/export_peer.py", files().cache, peerOut});
-  std::printf(
-      "  export objects to CSV  zelmora-cli %7.2f s (peak %5.1f MiB)  Python %7.2f s  "
-      "ratio %.1fx\n",
-      exportCli.seconds, exportCli.peakMiB, exportPeer.seconds,
-      exportPeer.seconds / exportCli.seconds);
-  const std::string ours = freshCopy("apply.bin");
-  const Run applyCli = run({ZELMORA_CLI, "apply", ours, files().edits});
-  const std::string theirs = freshCopy("peer.bin");
-  const Run applyPeer = run({"python3", script + "/apply_peer.py", theirs, files().edits});
-  std::printf(
-      "  apply every X from CSV zelmora-cli %7.2f s (peak %5.1f MiB)  Python %7.2f s  "
-      "ratio %.1fx\n",
-      applyCli.seconds, applyCli.peakMiB, applyPeer.seconds, applyPeer.seconds / applyCli.seconds);
-  const std::string jsonCopy = freshCopy("apply-json.bin");
-  const Run applyJson = run({ZELMORA_CLI, "apply", jsonCopy, files().jsonEdits});
-  std::printf(
-      "  apply every X from JSON zelmora-cli %7.2f s (peak %5.1f MiB)  JSON/CSV apply %.1fx\n",
-      applyJson.seconds, applyJson.peakMiB, applyJson.seconds / applyCli.seconds);
+  std::printf("\nLargest file (2999 parts x 1000 objects), each side a process, page cache warm\n");
+  Peaks exportPeaks;
+  bench::measureRatio(
+      {.name = "export to CSV: Python peer / zelmora-cli",
+       .numerator =
+           {"Python",
+            [&] {
+              return run({"python3", script + "/export_peer.py", files().cache, peerOut}).seconds;
+            }},
+       .denominator = {"zelmora-cli",
+                       [&] {
+                         const Run ran = run({ZELMORA_CLI, "export", files().cache, "-o", out});
+                         exportPeaks.note(ran);
+                         return ran.seconds;
+                       }},
+       .target = bench::atLeast(10),
+       .runs = 3});
+  printPeaks(exportPeaks);
+  Peaks csvPeaks;
+  const auto applyCsv = [&] {
+    const Run ran = run({ZELMORA_CLI, "apply", freshCopy("apply.bin"), files().edits});
+    csvPeaks.note(ran);
+    return ran.seconds;
+  };
+  bench::measureRatio({.name = "apply every X from CSV: Python peer / zelmora-cli",
+                       .numerator = {"Python",
+                                     [&] {
+                                       return run({"python3", script + "/apply_peer.py",
+                                                   freshCopy("peer.bin"), files().edits})
+                                           .seconds;
+                                     }},
+                       .denominator = {"zelmora-cli", applyCsv},
+                       .target = bench::atLeast(10),
+                       .runs = 3});
+  printPeaks(csvPeaks);
+  Peaks jsonPeaks;
+  bench::measureRatio({.name = "apply every X: from JSON / from CSV",
+                       .numerator = {"JSON",
+                                     [&] {
+                                       const Run ran =
+                                           run({ZELMORA_CLI, "apply", freshCopy("apply-json.bin"),
+                                                files().jsonEdits});
+                                       jsonPeaks.note(ran);
+                                       return ran.seconds;
+                                     }},
+                       .denominator = {"CSV", applyCsv},
+                       .target = bench::atMost(3, bench::Cores::All),
+                       .runs = 3});
+  printPeaks(jsonPeaks);
   std::filesystem::remove_all(files().folder);
 }
 
@@ -142,6 +186,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   zelmora::printRatios();
+  zelmora::bench::printRatioSummary();
   benchmark::Shutdown();
   return 0;
 }

@@ -115,13 +115,15 @@ void printRatio() {
     std::printf("\ndiff did not find the differences of the edited copy\n");
     return;
   }
-  const double open = bench::bestSeconds(openBoth, 5);
-  const double diff = bench::bestSeconds(diffBoth, 5);
   std::printf(
       "\ndiff --json of %dx%d against a copy with %d value changes and %d inserted objects,\n"
-      "against opening both files (the parts command), page cache warm:\n"
-      "  open both %8.2f ms  diff %8.2f ms  ratio %.2fx\n",
-      kParts, kObjects, kValueChanges, kInsertedObjects, open * 1e3, diff * 1e3, diff / open);
+      "against opening both files (the parts command), page cache warm\n",
+      kParts, kObjects, kValueChanges, kInsertedObjects);
+  bench::measureRatio({.name = "diff / open both",
+                       .numerator = {"diff", bench::timed([] { diffBoth(); })},
+                       .denominator = {"open both", bench::timed(openBoth)},
+                       .target = bench::atMost(3),
+                       .runs = 5});
 }
 
 }  // namespace

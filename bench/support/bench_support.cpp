@@ -15,6 +15,7 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& printRatio
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   printRatios();
+  printRatioSummary();
   benchmark::Shutdown();
   std::filesystem::remove_all(scratchFolder());
   return 0;
