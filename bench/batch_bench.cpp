@@ -14,6 +14,7 @@
 
 #include "bench/support/process_run.h"
 #include "bench/support/ratio.h"
+#include "bench/support/scratch_folder.h"
 #include "tests/support/cache_builder.h"
 
 namespace zelmora {
@@ -36,8 +37,7 @@ struct Files {
 const Files& files() {
   static const Files made = [] {
     Files f;
-    f.folder = std::filesystem::temp_directory_path() / "zelmora-batch-bench";
-    std::filesystem::create_directories(f.folder);
+    f.folder = bench::scratchFolder();
     f.cache = (f.folder / "2999x1000.bin").string();
     f.exported = (f.folder / "export.csv").string();
     f.edits = (f.folder / "edits.csv").string();

@@ -17,6 +17,7 @@
 
 #include "bench/support/process_run.h"
 #include "bench/support/ratio.h"
+#include "bench/support/scratch_folder.h"
 #include "tests/support/cache_builder.h"
 
 namespace zelmora {
@@ -46,8 +47,7 @@ struct Files {
 // 2999 parts of 1000 objects; every tenth object's name holds the word.
 Files makeFiles() {
   Files f;
-  f.folder = std::filesystem::temp_directory_path() / "zelmora-python-bench";
-  std::filesystem::create_directories(f.folder);
+  f.folder = bench::scratchFolder();
   f.cache = (f.folder / "2999x1000.bin").string();
   test::writeUniformCache(f.cache, 2999, 1000, [](int, test::PartSpec& part) {
     for (std::size_t j = 0; j < part.objects.size(); j += 10) {

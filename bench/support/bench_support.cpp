@@ -21,16 +21,6 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& printRatio
   return 0;
 }
 
-std::filesystem::path scratchFolder() {
-  static const std::filesystem::path folder = [] {
-    auto made =
-        std::filesystem::temp_directory_path() / ("zelmora-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(made);
-    return made;
-  }();
-  return folder;
-}
-
 std::string uniformCacheFile(int parts, int objectsPerPart) {
   const std::string path =
       (scratchFolder() / (std::to_string(parts) + "x" + std::to_string(objectsPerPart) + ".bin"))

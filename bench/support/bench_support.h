@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "bench/support/scratch_folder.h"
 
 namespace zelmora::bench {
 
@@ -15,10 +16,6 @@ namespace zelmora::bench {
 // measureRatio, then prints their summary and removes the scratch folder. The whole of a
 // benchmark program's main after its own set-up.
 int runBenchmarks(int argc, char** argv, const std::function<void()>& printRatios);
-
-// A folder of this process's own in the temporary folder, so benchmarks running at once never
-// rewrite each other's files; runBenchmarks removes it.
-[[nodiscard]] std::filesystem::path scratchFolder();
 
 // A uniform cache file of parts × objectsPerPart in the scratch folder, written once per run.
 [[nodiscard]] std::string uniformCacheFile(int parts, int objectsPerPart);
