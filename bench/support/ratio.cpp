@@ -54,26 +54,26 @@ std::string targetText(const Target& target, bool withCores) {
          (withCores ? (target.on == Cores::Two ? " on two cores" : " on all cores") : "");
 }
 
-Figures measureOn(Cores cores, const RatioSpec& spec) {
+Figures measureOn(Cores cores, const Ratio& ratio) {
   const CoreHold hold(cores);
   Figures figures{.numerator = 1e9, .denominator = 1e9, .load = loadAverage()};
-  for (int i = 0; i < spec.runs; ++i) {
-    figures.numerator = std::min(figures.numerator, spec.numerator.run());
-    figures.denominator = std::min(figures.denominator, spec.denominator.run());
+  for (int i = 0; i < ratio.runs; ++i) {
+    figures.numerator = std::min(figures.numerator, ratio.numerator.run());
+    figures.denominator = std::min(figures.denominator, ratio.denominator.run());
   }
   figures.ratio = figures.numerator / figures.denominator;
   return figures;
 }
 
-void printMeasured(Cores cores, const RatioSpec& spec, const Figures& figures) {
+void printMeasured(Cores cores, const Ratio& ratio, const Figures& figures) {
   std::string verdict;
-  if (spec.target && spec.target->on == cores) {
-    verdict = "  target " + targetText(*spec.target, false) +
-              (met(*spec.target, figures.ratio) ? ": met" : ": NOT met");
+  if (ratio.target && ratio.target->on == cores) {
+    verdict = "  target " + targetText(*ratio.target, false) +
+              (met(*ratio.target, figures.ratio) ? ": met" : ": NOT met");
   }
   std::printf("  %-22s %s %s  %s %s  %7.2fx  load %.1f%s\n", describeCores(cores).c_str(),
-              spec.numerator.label.c_str(), duration(figures.numerator).c_str(),
-              spec.denominator.label.c_str(), duration(figures.denominator).c_str(), figures.ratio,
+              ratio.numerator.label.c_str(), duration(figures.numerator).c_str(),
+              ratio.denominator.label.c_str(), duration(figures.denominator).c_str(), figures.ratio,
               figures.load, verdict.c_str());
 }
 
@@ -97,17 +97,17 @@ std::string summaryLine(const Summarized& line) {
 
 }  // namespace
 
-RatioFigures measureRatio(const RatioSpec& spec) {
-  std::printf("%s, best of %d:\n", spec.name.c_str(), spec.runs);
+RatioFigures measureRatio(const Ratio& ratio) {
+  std::printf("%s, best of %d:\n", ratio.name.c_str(), ratio.runs);
   RatioFigures figures;
   for (const Cores cores : {Cores::All, Cores::Two}) {
     Figures& measured = cores == Cores::All ? figures.all : figures.two;
-    measured = measureOn(cores, spec);
-    printMeasured(cores, spec, measured);
+    measured = measureOn(cores, ratio);
+    printMeasured(cores, ratio, measured);
     std::fflush(stdout);
   }
-  summary().push_back({spec.name, figures.all.ratio, figures.two.ratio, figures.all.load,
-                       figures.two.load, spec.target});
+  summary().push_back({ratio.name, figures.all.ratio, figures.two.ratio, figures.all.load,
+                       figures.two.load, ratio.target});
   return figures;
 }
 

@@ -47,7 +47,7 @@ struct Side {
 };
 
 // numerator's seconds over denominator's, as "diff / open both": name says which is which.
-struct RatioSpec {
+struct Ratio {
   std::string name;
   Side numerator;
   Side denominator;
@@ -67,10 +67,10 @@ struct RatioFigures {
   Figures two;
 };
 
-// Measures spec on all cores, then held to two: its sides' runs alternate, and each side's best
+// Measures ratio on all cores, then held to two: its sides' runs alternate, and each side's best
 // run counts. Prints a line for each, with the target where it applies. A side that throws
 // stops the program's measuring, as a failed benchmark should.
-RatioFigures measureRatio(const RatioSpec& spec);
+RatioFigures measureRatio(const Ratio& ratio);
 
 // A ratio not of two timed sides (a peak memory over the bytes it holds), for the summary.
 void noteRatio(const std::string& name, double all, double two, std::optional<Target> target);
