@@ -85,8 +85,11 @@ screenshot: build
 	  docs/window-empty.png docs/window-browsing.png
 	$(BUILD_DIR)/bin/zelmora-cli map examples/cache.bin -o docs/map-example.png
 
+# Each benchmark prints its ratios on all cores and held to two; every one is listed again at the end.
 bench: build
-	@for b in $(BUILD_DIR)/bin/bench-*; do echo "== $$b"; $$b; done
+	@summary=$(BUILD_DIR)/bench-ratios.txt; : > $$summary; \
+	for b in $(BUILD_DIR)/bin/bench-*; do echo "== $$b"; ZELMORA_BENCH_SUMMARY=$$summary $$b; done; \
+	echo "== every ratio, on all cores and held to two"; cat $$summary
 
 exhaustive: build
 	$(BUILD_DIR)/bin/value-text-exhaustive

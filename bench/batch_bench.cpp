@@ -22,6 +22,8 @@
 #include "batch/edit_format.h"
 #include "batch/row_digest.h"
 #include "bench/support/process_run.h"
+#include "bench/support/ratio.h"
+#include "bench/support/scratch_folder.h"
 #include "tests/support/cache_builder.h"
 
 namespace zelmora {
@@ -162,8 +164,7 @@ float yOf(std::string_view row) {
 const Files& files() {
   static const Files made = [] {
     Files f;
-    f.folder = std::filesystem::temp_directory_path() / "zelmora-batch-bench";
-    std::filesystem::create_directories(f.folder);
+    f.folder = bench::scratchFolder();
     f.cache = (f.folder / "2999x1000.bin").string();
     f.exported = (f.folder / "export.csv").string();
     f.edits = (f.folder / "edits.csv").string();
@@ -222,18 +223,6 @@ std::string freshCopy(const std::string& name, const std::string& of = files().c
   return bench::flushedCopy(of, (files().folder / name).string());
 }
 
-// apply of the rows in file order and in another order, each on a fresh copy of cache.
-void printOrderRatio(const char* what, const std::string& cache, const std::string& inFileOrder,
-                     const std::string& reordered) {
-  const Run ordered = run({ZELMORA_CLI, "apply", freshCopy("order.bin", cache), inFileOrder});
-  const Run other = run({ZELMORA_CLI, "apply", freshCopy("order.bin", cache), reordered});
-  std::printf(
-      "  %-26s %7.2f s (peak %5.1f MiB)  file order %7.2f s (peak %5.1f MiB)  ratio %.2fx "
-      "(target <= 1.5x)\n",
-      what, other.seconds, other.peakMiB, ordered.seconds, ordered.peakMiB,
-      other.seconds / ordered.seconds);
-}
-
 void BM_ExportCli(benchmark::State& state) {
   const std::string out = (files().folder / "out.csv").string();
   for (auto _ : state) {
@@ -263,36 +252,100 @@ BENCHMARK(BM_ExportCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 BENCHMARK(BM_ApplyCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ApplyJsonCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The peak resident memory of zelmora-cli's runs, on all cores and on two.
+struct Peaks {
+  double all = 0;
+  double two = 0;
+  void note(const Run& ran) {
+    double& peak = bench::currentCores() == bench::Cores::Two ? two : all;
+    peak = std::max(peak, ran.peakMiB);
+  }
+};
+
+void printPeaks(const Peaks& peaks) {
+  std::printf("  zelmora-cli's peak memory %.1f MiB on all cores, %.1f MiB on two\n", peaks.all,
+              peaks.two);
+}
+
+// apply of the rows in another order than the file's against the same rows in file order, each
+// on a fresh copy of cache, with the peak memory of both.
+void measureOrderRatio(const std::string& what, const std::string& cache,
+                       const std::string& inFileOrder, const std::string& reordered) {
+  Peaks orderedPeaks;
+  Peaks otherPeaks;
+  const auto apply = [&cache](const std::string& edits, Peaks& peaks) {
+    return [&cache, &edits, &peaks] {
+      const Run ran = run({ZELMORA_CLI, "apply", freshCopy("order.bin", cache), edits});
+      peaks.note(ran);
+      return ran.seconds;
+    };
+  };
+  bench::measureRatio({.name = "apply " + what + " / file order",
+                       .numerator = {what, apply(reordered, otherPeaks)},
+                       .denominator = {"file order", apply(inFileOrder, orderedPeaks)},
+                       .target = bench::atMost(1.5),
+                       .runs = 3});
+  std::printf("  peak memory %.1f MiB / %.1f MiB in file order on all cores, %.1f / %.1f on two\n",
+              otherPeaks.all, orderedPeaks.all, otherPeaks.two, orderedPeaks.two);
+}
+
 void printRatios() {
   const std::string script = ZELMORA_BENCH_DIR;
   const std::string out = (files().folder / "out.csv").string();
   const std::string peerOut = (files().folder / "peer.csv").string();
-  std::printf(
-      "\nLargest file (2999 parts x 1000 objects), each side a process, page cache warm:\n");
-  const Run exportCli = run({ZELMORA_CLI, "export", files().cache, "-o", out});
-  const Run exportPeer = run({"python3", script + "/export_peer.py", files().cache, peerOut});
-  std::printf(
-      "  export objects to CSV  zelmora-cli %7.2f s (peak %5.1f MiB)  Python %7.2f s  "
-      "ratio %.1fx\n",
-      exportCli.seconds, exportCli.peakMiB, exportPeer.seconds,
-      exportPeer.seconds / exportCli.seconds);
-  const std::string ours = freshCopy("apply.bin");
-  const Run applyCli = run({ZELMORA_CLI, "apply", ours, files().edits});
-  const std::string theirs = freshCopy("peer.bin");
-  const Run applyPeer = run({"python3", script + "/apply_peer.py", theirs, files().edits});
-  std::printf(
-      "  apply every X from CSV zelmora-cli %7.2f s (peak %5.1f MiB)  Python %7.2f s  "
-      "ratio %.1fx\n",
-      applyCli.seconds, applyCli.peakMiB, applyPeer.seconds, applyPeer.seconds / applyCli.seconds);
-  const std::string jsonCopy = freshCopy("apply-json.bin");
-  const Run applyJson = run({ZELMORA_CLI, "apply", jsonCopy, files().jsonEdits});
-  std::printf(
-      "  apply every X from JSON zelmora-cli %7.2f s (peak %5.1f MiB)  JSON/CSV apply %.1fx\n",
-      applyJson.seconds, applyJson.peakMiB, applyJson.seconds / applyCli.seconds);
-  std::printf("\napply of every X, rows in another order than the file's, page cache warm:\n");
-  printOrderRatio("300x1000 rows shuffled", files().smallCache, files().smallEdits,
-                  files().smallShuffled);
-  printOrderRatio("2999x1000 rows sorted by y", files().cache, files().edits, files().editsByY);
+  std::printf("\nLargest file (2999 parts x 1000 objects), each side a process, page cache warm\n");
+  Peaks exportPeaks;
+  bench::measureRatio(
+      {.name = "export to CSV: Python peer / zelmora-cli",
+       .numerator =
+           {"Python",
+            [&] {
+              return run({"python3", script + "/export_peer.py", files().cache, peerOut}).seconds;
+            }},
+       .denominator = {"zelmora-cli",
+                       [&] {
+                         const Run ran = run({ZELMORA_CLI, "export", files().cache, "-o", out});
+                         exportPeaks.note(ran);
+                         return ran.seconds;
+                       }},
+       .target = bench::atLeast(10),
+       .runs = 3});
+  printPeaks(exportPeaks);
+  Peaks csvPeaks;
+  const auto applyCsv = [&] {
+    const Run ran = run({ZELMORA_CLI, "apply", freshCopy("apply.bin"), files().edits});
+    csvPeaks.note(ran);
+    return ran.seconds;
+  };
+  bench::measureRatio({.name = "apply every X from CSV: Python peer / zelmora-cli",
+                       .numerator = {"Python",
+                                     [&] {
+                                       return run({"python3", script + "/apply_peer.py",
+                                                   freshCopy("peer.bin"), files().edits})
+                                           .seconds;
+                                     }},
+                       .denominator = {"zelmora-cli", applyCsv},
+                       .target = bench::atLeast(10),
+                       .runs = 3});
+  printPeaks(csvPeaks);
+  Peaks jsonPeaks;
+  bench::measureRatio({.name = "apply every X: from JSON / from CSV",
+                       .numerator = {"JSON",
+                                     [&] {
+                                       const Run ran =
+                                           run({ZELMORA_CLI, "apply", freshCopy("apply-json.bin"),
+                                                files().jsonEdits});
+                                       jsonPeaks.note(ran);
+                                       return ran.seconds;
+                                     }},
+                       .denominator = {"CSV", applyCsv},
+                       .target = bench::atMost(3, bench::Cores::All),
+                       .runs = 3});
+  printPeaks(jsonPeaks);
+  std::printf("\napply of every X, rows in another order than the file's, page cache warm\n");
+  measureOrderRatio("300x1000 rows shuffled", files().smallCache, files().smallEdits,
+                    files().smallShuffled);
+  measureOrderRatio("2999x1000 rows sorted by y", files().cache, files().edits, files().editsByY);
   std::filesystem::remove_all(files().folder);
 }
 
@@ -303,6 +356,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   zelmora::printRatios();
+  zelmora::bench::printRatioSummary();
   benchmark::Shutdown();
   return 0;
 }

@@ -52,11 +52,12 @@ void BM_Dump(benchmark::State& state) {
 BENCHMARK(BM_Dump)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void printRatio() {
-  constexpr int kRuns = 3;
-  const double text = bench::bestSeconds([] { dump(false); }, kRuns);
-  const double json = bench::bestSeconds([] { dump(true); }, kRuns);
-  std::printf("dump of %dx%d, best of %d side by side: text %.2f s  json %.2f s  ratio %.2fx\n",
-              kParts, kObjects, kRuns, text, json, json / text);
+  std::printf("\ndump of %dx%d to /dev/null, in this process\n", kParts, kObjects);
+  bench::measureRatio({.name = "dump --json / dump",
+                       .numerator = {"json", bench::timed([] { dump(true); })},
+                       .denominator = {"text", bench::timed([] { dump(false); })},
+                       .target = bench::atMost(2),
+                       .runs = 3});
 }
 
 }  // namespace

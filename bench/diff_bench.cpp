@@ -141,31 +141,39 @@ void printRatio() {
     std::printf("\ndiff did not find the differences of the edited copy\n");
     return;
   }
-  const double open = bench::bestSeconds(openBoth, 5);
-  const double diff = bench::bestSeconds(diffBoth, 5);
   std::printf(
       "\ndiff --json of %dx%d against a copy with %d value changes and %d inserted objects,\n"
-      "against opening both files (the parts command), page cache warm:\n"
-      "  open both %8.2f ms  diff %8.2f ms  ratio %.2fx\n",
-      kParts, kObjects, kValueChanges, kInsertedObjects, open * 1e3, diff * 1e3, diff / open);
+      "against opening both files (the parts command), page cache warm\n",
+      kParts, kObjects, kValueChanges, kInsertedObjects);
+  bench::measureRatio({.name = "diff / open both",
+                       .numerator = {"diff", bench::timed([] { diffBoth(); })},
+                       .denominator = {"open both", bench::timed(openBoth)},
+                       .target = bench::atMost(3),
+                       .runs = 5});
 
   const FilePair& reordered = reorderedFiles();
   if (diffPaths(reordered.oldPath, reordered.newPath) != 1) {
     std::printf("\ndiff did not find the reversed objects\n");
     return;
   }
-  const double openReordered = bench::bestSeconds([&] { openPair(reordered); }, 5);
-  const double same =
-      bench::bestSeconds([&] { diffPaths(reordered.oldPath, reordered.oldPath); }, 5);
-  const double reversed =
-      bench::bestSeconds([&] { diffPaths(reordered.oldPath, reordered.newPath); }, 5);
   std::printf(
       "\ndiff --json of %dx%d against a copy with each part's objects reversed (every object\n"
-      "moved), against the file itself and against opening both, page cache warm:\n"
-      "  open both %8.2f ms  identical %8.2f ms  reversed %8.2f ms\n"
-      "  reversed/open both %.2fx (target <= 3x)  reversed/identical %.2fx\n",
-      kReorderedParts, kObjects, openReordered * 1e3, same * 1e3, reversed * 1e3,
-      reversed / openReordered, reversed / same);
+      "moved), against opening both and against the file itself, page cache warm\n",
+      kReorderedParts, kObjects);
+  const auto reversed =
+      bench::timed([&] { static_cast<void>(diffPaths(reordered.oldPath, reordered.newPath)); });
+  bench::measureRatio({.name = "diff reversed / open both",
+                       .numerator = {"reversed", reversed},
+                       .denominator = {"open both", bench::timed([&] { openPair(reordered); })},
+                       .target = bench::atMost(3),
+                       .runs = 5});
+  bench::measureRatio({.name = "diff reversed / identical",
+                       .numerator = {"reversed", reversed},
+                       .denominator = {"identical", bench::timed([&] {
+                                         static_cast<void>(
+                                             diffPaths(reordered.oldPath, reordered.oldPath));
+                                       })},
+                       .runs = 5});
 }
 
 }  // namespace

@@ -64,12 +64,14 @@ BENCHMARK(BM_MapToPng)->Unit(benchmark::kMillisecond);
 
 void printRatio() {
   findPass();
-  const double find = bench::bestSeconds(findPass, 10);
-  const double map = bench::bestSeconds(mapToPng, 10);
   std::printf(
       "\nMap of 2999 x 1000 objects to a 1600x1200 PNG against a find pass without a match, "
-      "page cache warm:\n  find %8.2f ms  map %8.2f ms  ratio %.2fx (target at most 15x)\n",
-      find * 1e3, map * 1e3, map / find);
+      "page cache warm\n");
+  bench::measureRatio({.name = "map / find pass",
+                       .numerator = {"map", bench::timed(mapToPng)},
+                       .denominator = {"find", bench::timed(findPass)},
+                       .target = bench::atMost(15),
+                       .runs = 10});
 }
 
 }  // namespace

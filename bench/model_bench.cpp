@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,13 +66,16 @@ BENCHMARK(BM_ListLargePart)->Unit(benchmark::kMicrosecond);
 
 void printRatios() {
   std::printf(
-      "\nOpen (loadPartTable + countObjects) against a sequential read(), page cache warm:\n");
+      "\nOpen (loadPartTable + countObjects) against a sequential read(), page cache warm\n");
   for (const BenchFile& file : files()) {
     bench::readSequentially(file.path);
-    const double read = bench::bestSeconds([&] { bench::readSequentially(file.path); }, 10);
-    const double open = bench::bestSeconds([&] { openFlow(file.path); }, 10);
-    std::printf("  %-18s read %8.2f ms  open %8.2f ms  ratio %.2fx\n", file.label, read * 1e3,
-                open * 1e3, open / read);
+    const bool largest = file.parts == 2999;
+    bench::measureRatio(
+        {.name = std::string("open / read() of the ") + file.label + " file",
+         .numerator = {"open", bench::timed([&] { openFlow(file.path); })},
+         .denominator = {"read()", bench::timed([&] { bench::readSequentially(file.path); })},
+         .target = largest ? std::optional(bench::atMost(1.5)) : std::nullopt,
+         .runs = 10});
   }
 }
 

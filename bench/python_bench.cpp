@@ -4,6 +4,7 @@
 // reading the whole file into the module's table (bench/python_read.py) and zelmora-cli export
 // to /dev/null; and the table's peak memory against the bytes of its arrays.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "bench/support/process_run.h"
+#include "bench/support/ratio.h"
+#include "bench/support/scratch_folder.h"
 #include "tests/support/cache_builder.h"
 
 namespace zelmora {
@@ -27,15 +30,14 @@ double run(std::vector<std::string> words, const std::string& output = "/dev/nul
   return bench::runProcess(std::move(words), output).seconds;
 }
 
-// The best of kRuns runs of make() then the command it returns, make() not timed.
-template <typename Make>
-double best(Make&& make) {
-  double fastest = 1e9;
-  for (int i = 0; i < kRuns; ++i) {
-    fastest = std::min(fastest, run(make()));
-  }
-  return fastest;
-}
+// What python_read.py reports: the table's own time, best of the runs, and the memory its last
+// run took.
+struct TableRead {
+  double seconds = 1e9;
+  double arrayBytes = 0;
+  double peakGrowth = 0;
+  long rows = 0;
+};
 
 struct Files {
   std::filesystem::path folder;
@@ -45,8 +47,7 @@ struct Files {
 // 2999 parts of 1000 objects; every tenth object's name holds the word.
 Files makeFiles() {
   Files f;
-  f.folder = std::filesystem::temp_directory_path() / "zelmora-python-bench";
-  std::filesystem::create_directories(f.folder);
+  f.folder = bench::scratchFolder();
   f.cache = (f.folder / "2999x1000.bin").string();
   test::writeUniformCache(f.cache, 2999, 1000, [](int, test::PartSpec& part) {
     for (std::size_t j = 0; j < part.objects.size(); j += 10) {
@@ -74,49 +75,65 @@ int main(int argc, char** argv) {
         help ? stdout : stderr);
     return help ? 0 : 2;
   }
-  using zelmora::best;
+  using zelmora::bench::Cores;
+  namespace bench = zelmora::bench;
   const std::string python = ZELMORA_PYTHON;
   const std::string scripts = std::string(ZELMORA_BENCH_DIR) + "/";
   setenv("PYTHONPATH", ZELMORA_PYTHON_PATH, 1);
   setenv("PYTHONNOUSERSITE", "1", 1);
   const zelmora::Files f = zelmora::makeFiles();
 
-  const double module = best([&] {
-    return std::vector<std::string>{python, scripts + "python_move.py", freshCopy(f, "module.bin"),
-                                    zelmora::kWord};
-  });
-  const double peer = best([&] {
-    return std::vector<std::string>{python, scripts + "python_move_peer.py",
-                                    freshCopy(f, "peer.bin"), zelmora::kWord};
-  });
-  const double exported = best([&] {
-    return std::vector<std::string>{ZELMORA_CLI, "export", f.cache, "-o", "/dev/null"};
-  });
-  const std::string report = (f.folder / "read.txt").string();
-  double readProcess = 1e9;
-  double readSeconds = 1e9;
-  double arrayBytes = 0;
-  double peakGrowth = 0;
-  long rows = 0;
-  for (int i = 0; i < zelmora::kRuns; ++i) {
-    readProcess =
-        std::min(readProcess, zelmora::run({python, scripts + "python_read.py", f.cache}, report));
-    std::ifstream in(report);
-    double seconds = 0;
-    in >> seconds >> arrayBytes >> peakGrowth >> rows;
-    readSeconds = std::min(readSeconds, seconds);
-  }
+  std::printf("Largest file (2999 parts x 1000 objects), each side a process\n");
+  bench::measureRatio(
+      {.name =
+           std::string("move names *") + zelmora::kWord + "* by +10 on Y: struct script / module",
+       .numerator = {"struct script",
+                     [&] {
+                       return zelmora::run({python, scripts + "python_move_peer.py",
+                                            freshCopy(f, "peer.bin"), zelmora::kWord});
+                     }},
+       .denominator = {"module",
+                       [&] {
+                         return zelmora::run({python, scripts + "python_move.py",
+                                              freshCopy(f, "module.bin"), zelmora::kWord});
+                       }},
+       .target = bench::atLeast(20, Cores::All),
+       .runs = zelmora::kRuns});
 
-  std::printf("Largest file (2999 parts x 1000 objects), each side a process, best of %d:\n",
-              zelmora::kRuns);
-  std::printf("  move names *%s* by +10 on Y  module %6.2f s  struct script %6.2f s  ratio %.1fx\n",
-              zelmora::kWord, module, peer, peer / module);
+  const std::string report = (f.folder / "read.txt").string();
+  zelmora::TableRead reads[2];
+  bench::measureRatio(
+      {.name = "read every object: module / zelmora-cli export -o /dev/null",
+       .numerator = {"module",
+                     [&] {
+                       const double seconds =
+                           zelmora::run({python, scripts + "python_read.py", f.cache}, report);
+                       zelmora::TableRead& best = reads[bench::currentCores() == Cores::Two];
+                       std::ifstream in(report);
+                       double tableSeconds = 0;
+                       in >> tableSeconds >> best.arrayBytes >> best.peakGrowth >> best.rows;
+                       best.seconds = std::min(best.seconds, tableSeconds);
+                       return seconds;
+                     }},
+       .denominator = {"export",
+                       [&] {
+                         return zelmora::run({ZELMORA_CLI, "export", f.cache, "-o", "/dev/null"});
+                       }},
+       .target = bench::atMost(1, Cores::All),
+       .runs = zelmora::kRuns});
+  const zelmora::TableRead& all = reads[0];
+  const zelmora::TableRead& two = reads[1];
+  std::printf("  of the module's process, the table alone %.2f s on all cores, %.2f s on two\n",
+              all.seconds, two.seconds);
   std::printf(
-      "  read every object            module %6.2f s (table %.2f s)  zelmora-cli export "
-      "%6.2f s  ratio %.2fx\n",
-      readProcess, readSeconds, exported, exported / readProcess);
-  std::printf("  table of %ld rows: arrays %.1f MiB, peak memory grew %.1f MiB  ratio %.2fx\n",
-              rows, arrayBytes / (1 << 20), peakGrowth / (1 << 20), peakGrowth / arrayBytes);
+      "  table of %ld rows: arrays %.1f MiB, peak memory grew %.1f MiB on all cores (%.2fx), "
+      "%.1f MiB on two (%.2fx)\n",
+      all.rows, all.arrayBytes / (1 << 20), all.peakGrowth / (1 << 20),
+      all.peakGrowth / all.arrayBytes, two.peakGrowth / (1 << 20), two.peakGrowth / two.arrayBytes);
+  bench::noteRatio("the table's growth of peak memory / its arrays",
+                   all.peakGrowth / all.arrayBytes, two.peakGrowth / two.arrayBytes,
+                   bench::atMost(1.5, Cores::All));
+  bench::printRatioSummary();
   std::filesystem::remove_all(f.folder);
   return 0;
 }

@@ -119,15 +119,21 @@ BENCHMARK(BM_SearchPassWithoutMatch)->Unit(benchmark::kMillisecond);
 void printRatio() {
   const LargestFile& file = largestFile();
   bench::readSequentially(file.path);
-  const double read = bench::bestSeconds([&] { bench::readSequentially(file.path); }, 10);
-  const double bare = bench::bestSeconds([&] { benchmark::DoNotOptimize(bareWalk(file)); }, 10);
-  const double pass = bench::bestSeconds([&] { searchPass(file); }, 10);
   std::printf(
       "\nCoordinate search, one pass without a match over 2999 x 1000 objects (%.0f MiB), page "
-      "cache warm:\n  read %8.2f ms  bare walk %8.2f ms (%.2fx)  search %8.2f ms  ratio %.2fx "
-      "(target 1.5x)\n",
-      static_cast<double>(std::filesystem::file_size(file.path)) / (1 << 20), read * 1e3,
-      bare * 1e3, bare / read, pass * 1e3, pass / read);
+      "cache warm\n",
+      static_cast<double>(std::filesystem::file_size(file.path)) / (1 << 20));
+  const bench::Side read{"read()", bench::timed([&] { bench::readSequentially(file.path); })};
+  bench::measureRatio(
+      {.name = "bare walk / read()",
+       .numerator = {"bare walk", bench::timed([&] { benchmark::DoNotOptimize(bareWalk(file)); })},
+       .denominator = read,
+       .runs = 10});
+  bench::measureRatio({.name = "search pass / read()",
+                       .numerator = {"search", bench::timed([&] { searchPass(file); })},
+                       .denominator = read,
+                       .target = bench::atMost(1.5, bench::Cores::All),
+                       .runs = 10});
 }
 
 }  // namespace

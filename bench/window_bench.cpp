@@ -111,15 +111,15 @@ BENCHMARK(BM_WindowSelect3000Objects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelSelect3000Objects)->Unit(benchmark::kMillisecond);
 
 void printRatios() {
-  std::printf("\nWindow against the model work it wraps (best of 10, page cache warm):\n");
+  std::printf("\nWindow against the model work it wraps, page cache warm\n");
   {
     FixedAnswer toolkit(QString::fromStdString(files().largest));
     EditorWindow window(toolkit);
     window.show();
-    const double shown = bench::bestSeconds([&] { windowOpen(window); }, 10);
-    const double model = bench::bestSeconds([&] { modelOpen(files().largest); }, 10);
-    std::printf("  open 2999x1000        window %8.2f ms  model %8.2f ms  ratio %.2fx\n",
-                shown * 1e3, model * 1e3, shown / model);
+    bench::measureRatio({.name = "window / model, open 2999x1000",
+                         .numerator = {"window", bench::timed([&] { windowOpen(window); })},
+                         .denominator = {"model", bench::timed([] { modelOpen(files().largest); })},
+                         .runs = 10});
   }
   {
     FixedAnswer toolkit(QString::fromStdString(files().bigPart));
@@ -127,10 +127,11 @@ void printRatios() {
     window.show();
     window.openFlow();
     const PartTable table = loadPartTable(files().bigPart);
-    const double shown = bench::bestSeconds([&] { windowSelect(window); }, 10);
-    const double model = bench::bestSeconds([&] { modelSelect(files().bigPart, table); }, 10);
-    std::printf("  select 3000 objects   window %8.2f ms  model %8.2f ms  ratio %.2fx\n",
-                shown * 1e3, model * 1e3, shown / model);
+    bench::measureRatio(
+        {.name = "window / model, select 3000 objects",
+         .numerator = {"window", bench::timed([&] { windowSelect(window); })},
+         .denominator = {"model", bench::timed([&] { modelSelect(files().bigPart, table); })},
+         .runs = 10});
   }
 }
 

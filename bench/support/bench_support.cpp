@@ -15,19 +15,10 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& printRatio
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   printRatios();
+  printRatioSummary();
   benchmark::Shutdown();
   std::filesystem::remove_all(scratchFolder());
   return 0;
-}
-
-std::filesystem::path scratchFolder() {
-  static const std::filesystem::path folder = [] {
-    auto made =
-        std::filesystem::temp_directory_path() / ("zelmora-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(made);
-    return made;
-  }();
-  return folder;
 }
 
 std::string uniformCacheFile(int parts, int objectsPerPart) {

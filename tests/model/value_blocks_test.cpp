@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
 
 #include "tests/support/cache_builder.h"
 #include "tests/support/cache_error_kind.h"
@@ -139,6 +140,23 @@ TEST(ValueBlocks, ABlockPastTheEndReadsZerosAndWritingItExtendsTheFile) {
 TEST(ValueBlocks, SlotOffsetsPastTwoGibibytesFail) {
   EXPECT_EQ(slotOffset(100, 18), 172);
   EXPECT_EQ(test::cacheErrorKind([] { (void)slotOffset(0x7ffffff0, 5); }),
+            CacheErrorKind::OffsetOverflow);
+}
+
+// A block whose last slot still has an offset reads as zeros past the end; one slot further and
+// the read fails at the slot that passes 2 GiB.
+TEST(ValueBlocks, BlocksAtTheEndOfTheOffsetsReadZerosOrFail) {
+  CacheBuilder builder;
+  builder.parts(1, 1);
+  TempDir dir;
+  CacheFile file = CacheFile::openRead(dir.write("cache.bin", builder.bytes()));
+  constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(readObjectValues(file, kMost - 52), ObjectValues{});
+  EXPECT_TRUE(file.atEnd());
+  EXPECT_EQ(readPartValues(file, kMost - 72), PartValues{});
+  EXPECT_EQ(test::cacheErrorKind([&] { (void)readObjectValues(file, kMost - 51); }),
+            CacheErrorKind::OffsetOverflow);
+  EXPECT_EQ(test::cacheErrorKind([&] { (void)readPartValues(file, kMost - 71); }),
             CacheErrorKind::OffsetOverflow);
 }
 
