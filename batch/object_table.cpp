@@ -76,10 +76,9 @@ struct CountedPlace {
 };
 
 // A part as its reading thread hands it over, its first room rows already in the columns: its
-// listing, the rows past its room (a part with more objects than counted), or why it did not
-// read.
+// names, the rows past its room (a part with more objects than counted), or why it did not read.
 struct ReadPart {
-  ObjectList objects;
+  NameColumn names;
   std::size_t placed = 0;
   std::vector<ObjectValues> unplaced;
   std::uint64_t listingHash = 0;
@@ -101,7 +100,9 @@ ReadPart readPart(const std::string& path, const OpenedFile& opened, std::int32_
   columns.write(place.at, k, 0, rows.first(part.placed));
   part.unplaced.assign(rows.begin() + static_cast<std::ptrdiff_t>(part.placed), rows.end());
   part.listingHash = listingHash(contents.objects);
-  part.objects = std::move(contents.objects);
+  for (const ObjectEntry& object : contents.objects) {
+    part.names.add(object.name);
+  }
   return part;
 }
 
@@ -126,6 +127,41 @@ void NameColumn::add(std::string_view nameBytes) {
   const auto chunk = static_cast<std::uint32_t>(m_chunks.size() - 1);
   m_starts.push_back(chunk << kChunkBits | static_cast<std::uint32_t>(m_chunks.back().size()));
   m_chunks.back().append(nameBytes);
+}
+
+void NameColumn::append(NameColumn&& rows) {
+  std::size_t r = 0;
+  const auto rowsOf = [&](std::size_t c) {
+    const std::size_t first = r;
+    while (r < rows.m_starts.size() && (rows.m_starts[r] >> kChunkBits) == c) {
+      ++r;
+    }
+    return std::pair(first, r);
+  };
+  for (std::size_t c = 0; c < rows.m_chunks.size(); ++c) {
+    const auto [first, end] = rowsOf(c);
+    std::string& chunk = rows.m_chunks[c];
+    const bool fits = !m_chunks.empty() && m_chunks.back().size() + chunk.size() <= kChunkSize;
+    // Chunks taken over only after one three quarters full: the chunks of 2 GiB of names still
+    // fit the starts' high bits.
+    const bool taken = !fits && (m_chunks.empty() || m_chunks.back().size() >= kChunkSize / 4 * 3);
+    if (!fits && !taken) {
+      for (std::size_t row = first; row < end; ++row) {
+        add(rows[static_cast<std::int64_t>(row)]);
+      }
+      continue;
+    }
+    const auto base = static_cast<std::uint32_t>(fits ? m_chunks.back().size() : 0);
+    if (fits) {
+      m_chunks.back().append(chunk);
+    } else {
+      m_chunks.push_back(std::move(chunk));
+    }
+    const auto at = static_cast<std::uint32_t>(m_chunks.size() - 1) << kChunkBits;
+    for (std::size_t row = first; row < end; ++row) {
+      m_starts.push_back(at | (base + (rows.m_starts[row] & kChunkMask)));
+    }
+  }
 }
 
 void matchNames(const NameColumn& names, const NamePattern& rule, std::span<bool> matches) {
@@ -219,9 +255,7 @@ ObjectTable readObjectTable(const std::string& path, const OpenedFile& opened, F
                                     .rowCount = static_cast<std::int64_t>(count),
                                     .listingHash = part.listingHash});
       places.push_back({.at = place.at, .room = part.placed});
-      for (const ObjectEntry& object : part.objects) {
-        table.rows.names.add(object.name);
-      }
+      table.rows.names.append(std::move(part.names));
       grown = grown || !part.unplaced.empty();
       unplaced.push_back(std::move(part.unplaced));
       rows += count;

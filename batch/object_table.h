@@ -26,6 +26,9 @@ namespace zelmora {
 class NameColumn {
  public:
   void add(std::string_view nameBytes);
+  // Adds every row of rows after these, its bytes copied when they fit in the last chunk and its
+  // chunks taken over otherwise.
+  void append(NameColumn&& rows);
   [[nodiscard]] std::int64_t size() const { return static_cast<std::int64_t>(m_starts.size()); }
   // Row r's name bytes, 0 <= r < size().
   [[nodiscard]] std::string_view operator[](std::int64_t r) const {

@@ -133,6 +133,28 @@ TEST(NameColumn, EveryRowReadsBackAndMatchesAsAloneWhereverItsChunkEnds) {
   EXPECT_GT(matched, 0u);
 }
 
+// Each part's names made apart and appended in turn read back as if added one by one: pieces
+// whose bytes fit the last chunk, pieces that do not, empty pieces and names, and a piece of more
+// than one chunk.
+TEST(NameColumn, AppendedPiecesReadBackAsAddedOneByOne) {
+  NameColumn whole;
+  std::vector<std::string> names;
+  for (std::size_t piece = 0; piece < 40; ++piece) {
+    NameColumn part;
+    const std::size_t rows = piece == 21 ? 6000 : piece % 7 == 0 ? 0 : piece * 53 % 3001;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t length = piece % 3 == 0 ? format::kNameBytesHeld : (r + piece) % 30;
+      names.emplace_back(length, static_cast<char>('a' + (r + piece) % 26));
+      part.add(names.back());
+    }
+    whole.append(std::move(part));
+  }
+  ASSERT_EQ(whole.size(), static_cast<std::int64_t>(names.size()));
+  for (std::size_t r = 0; r < names.size(); ++r) {
+    ASSERT_EQ(whole[static_cast<std::int64_t>(r)], names[r]) << "row " << r;
+  }
+}
+
 TEST(ObjectTable, APartThatDoesNotListIsNamedAndTheOthersRead) {
   CacheBuilder builder;
   builder.parts(3, 2);
