@@ -59,13 +59,16 @@ struct Columns {
     }
   }
 
-  // Rows [from, from + count) moved to, or copied into, row to on of into.
+  // Rows [from, from + count) moved to, or copied into, row to on of into: std::copy, as the
+  // rows may move towards the front over themselves.
   void copyRows(std::size_t from, std::size_t count, Columns& into, std::size_t to) const {
-    std::copy_n(values.get() + from * format::kObjectValueCount, count * format::kObjectValueCount,
-                into.values.get() + to * format::kObjectValueCount);
-    std::copy_n(part.get() + from, count, into.part.get() + to);
-    std::copy_n(index.get() + from, count, into.index.get() + to);
-    std::copy_n(rowHashes + from, count, into.rowHashes + to);
+    const auto copy = [count, from, to](const auto* source, auto* target, std::size_t width) {
+      std::copy(source + from * width, source + (from + count) * width, target + to * width);
+    };
+    copy(values.get(), into.values.get(), format::kObjectValueCount);
+    copy(part.get(), into.part.get(), 1);
+    copy(index.get(), into.index.get(), 1);
+    copy(rowHashes, into.rowHashes, 1);
   }
 };
 
