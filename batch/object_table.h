@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "actions/open_file.h"
@@ -24,6 +26,9 @@ namespace zelmora {
 class NameColumn {
  public:
   void add(std::string_view nameBytes);
+  // Adds every row of rows after these, its bytes copied when they fit in the last chunk and its
+  // chunks taken over otherwise.
+  void append(NameColumn&& rows);
   [[nodiscard]] std::int64_t size() const { return static_cast<std::int64_t>(m_starts.size()); }
   // Row r's name bytes, 0 <= r < size().
   [[nodiscard]] std::string_view operator[](std::int64_t r) const {
@@ -47,11 +52,40 @@ class NameColumn {
   std::vector<std::uint32_t> m_starts;
 };
 
+// A column of a table's entries, allocated once and handed on whole (a front end gives it to
+// numpy as it is), reached as a vector is.
+template <typename T>
+class RowColumn {
+ public:
+  RowColumn() = default;
+  RowColumn(std::unique_ptr<T[]> entries, std::size_t size)
+      : m_entries(std::move(entries)), m_size(size) {}
+
+  [[nodiscard]] std::size_t size() const { return m_size; }
+  [[nodiscard]] T* data() { return m_entries.get(); }
+  [[nodiscard]] const T* data() const { return m_entries.get(); }
+  [[nodiscard]] T& operator[](std::size_t i) { return m_entries[i]; }
+  [[nodiscard]] const T& operator[](std::size_t i) const { return m_entries[i]; }
+  [[nodiscard]] const T* begin() const { return data(); }
+  [[nodiscard]] const T* end() const { return data() + m_size; }
+  // Implicit, as a vector turns into a span: a save reads the values as one.
+  operator std::span<const T>() const { return {data(), m_size}; }
+  // The entries, for the caller to delete[]; the column is left empty.
+  [[nodiscard]] T* release() {
+    m_size = 0;
+    return m_entries.release();
+  }
+
+ private:
+  std::unique_ptr<T[]> m_entries;
+  std::size_t m_size = 0;
+};
+
 // The rows as a script sees them: object index[r] of part part[r], rows in part order.
 struct ObjectRows {
-  std::vector<std::int32_t> part;
-  std::vector<std::int32_t> index;
-  std::vector<float> values;  // format::kObjectValueCount per row
+  RowColumn<std::int32_t> part;
+  RowColumn<std::int32_t> index;
+  RowColumn<float> values;  // format::kObjectValueCount per row
   NameColumn names;
 };
 

@@ -17,12 +17,11 @@ namespace {
 
 constexpr auto kSlots = static_cast<py::ssize_t>(format::kObjectValueCount);
 
-// The vector as a numpy array of that shape that owns it, its bytes not copied.
+// The column as a numpy array of that shape that owns it, its bytes not copied.
 template <typename T>
-py::array_t<T> arrayOf(std::vector<T>&& values, std::vector<py::ssize_t> shape, bool writable) {
-  auto* owned = new std::vector<T>(std::move(values));
-  const py::capsule owner(owned, [](void* held) { delete static_cast<std::vector<T>*>(held); });
-  py::array_t<T> array(std::move(shape), owned->data(), owner);
+py::array_t<T> arrayOf(RowColumn<T>&& column, std::vector<py::ssize_t> shape, bool writable) {
+  const py::capsule owner(column.data(), [](void* held) { delete[] static_cast<T*>(held); });
+  py::array_t<T> array(std::move(shape), column.release(), owner);
   if (!writable) {
     array.attr("flags").attr("writeable") = false;
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +73,10 @@ std::int64_t save(const std::string& path, Read& read, const ApplyOptions& optio
                          read.table.rows.values, {}, options, nullptr);
 }
 
+std::vector<std::int32_t> entries(const RowColumn<std::int32_t>& column) {
+  return {column.begin(), column.end()};
+}
+
 float& cell(Read& read, std::size_t row, std::size_t slot) {
   return read.table.rows.values[row * kSlots + slot];
 }
@@ -80,8 +85,8 @@ TEST(ObjectTable, HoldsEveryObjectAsTheFileHoldsIt) {
   const Files f;
   const Read read = readAll(f.path);
   const ObjectRows& rows = read.table.rows;
-  ASSERT_EQ(rows.part, (std::vector<std::int32_t>{0, 0, 1, 1, 2, 2}));
-  EXPECT_EQ(rows.index, (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1}));
+  ASSERT_EQ(entries(rows.part), (std::vector<std::int32_t>{0, 0, 1, 1, 2, 2}));
+  EXPECT_EQ(entries(rows.index), (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1}));
   ASSERT_EQ(rows.names.size(), 6);
   for (std::size_t r = 0; r < 6; ++r) {
     const ObjectSpec& object = f.builder.specs()[static_cast<std::size_t>(rows.part[r])]
@@ -96,7 +101,7 @@ TEST(ObjectTable, HoldsEveryObjectAsTheFileHoldsIt) {
   EXPECT_TRUE(read.table.unread.empty());
 
   const ObjectTable one = readObjectTable(f.path, read.opened, FileSystem::system(), 1);
-  EXPECT_EQ(one.rows.part, (std::vector<std::int32_t>{1, 1}));
+  EXPECT_EQ(entries(one.rows.part), (std::vector<std::int32_t>{1, 1}));
   EXPECT_EQ(one.origin.parts.size(), 1u);
 }
 
@@ -128,6 +133,28 @@ TEST(NameColumn, EveryRowReadsBackAndMatchesAsAloneWhereverItsChunkEnds) {
   EXPECT_GT(matched, 0u);
 }
 
+// Each part's names made apart and appended in turn read back as if added one by one: pieces
+// whose bytes fit the last chunk, pieces that do not, empty pieces and names, and a piece of more
+// than one chunk.
+TEST(NameColumn, AppendedPiecesReadBackAsAddedOneByOne) {
+  NameColumn whole;
+  std::vector<std::string> names;
+  for (std::size_t piece = 0; piece < 40; ++piece) {
+    NameColumn part;
+    const std::size_t rows = piece == 21 ? 6000 : piece % 7 == 0 ? 0 : piece * 53 % 3001;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t length = piece % 3 == 0 ? format::kNameBytesHeld : (r + piece) % 30;
+      names.emplace_back(length, static_cast<char>('a' + (r + piece) % 26));
+      part.add(names.back());
+    }
+    whole.append(std::move(part));
+  }
+  ASSERT_EQ(whole.size(), static_cast<std::int64_t>(names.size()));
+  for (std::size_t r = 0; r < names.size(); ++r) {
+    ASSERT_EQ(whole[static_cast<std::int64_t>(r)], names[r]) << "row " << r;
+  }
+}
+
 TEST(ObjectTable, APartThatDoesNotListIsNamedAndTheOthersRead) {
   CacheBuilder builder;
   builder.parts(3, 2);
@@ -138,10 +165,80 @@ TEST(ObjectTable, APartThatDoesNotListIsNamedAndTheOthersRead) {
   const TempDir folder;
   const std::string path = folder.write("cache.bin", damaged.bytes());
   const Read read = readAll(path);
-  EXPECT_EQ(read.table.rows.part, (std::vector<std::int32_t>{0, 0, 2, 2}));
+  EXPECT_EQ(entries(read.table.rows.part), (std::vector<std::int32_t>{0, 0, 2, 2}));
   ASSERT_EQ(read.table.unread.size(), 1u);
   EXPECT_EQ(read.table.unread[0].k, 1);
   EXPECT_EQ(read.table.unread[0].error.kind(), CacheErrorKind::NegativeNameLength);
+}
+
+// Parts whose rows do not fill the room their count gives them: one that does not list leaves a
+// gap the rows after it close; one with more objects than the count holds (it stops at 1001)
+// grows the columns. Every row still lands in part order with its own values, name and hash.
+TEST(ObjectTable, RowsLandInOrderWhenAPartsRowsAreNotItsCount) {
+  CacheBuilder small;
+  small.parts(3, 2);
+  CacheBuilder large;
+  large.parts(7, 0).parts(2, 1500);
+  PartSpec broken = small.specs()[1];
+  broken.objects[0].nameLength = -5;
+  const PartSpec& first = small.specs()[0];
+  const PartSpec& last = small.specs()[2];
+  const PartSpec& big = large.specs()[7];
+  const PartSpec& bigger = large.specs()[8];
+  struct Case {
+    const char* what;
+    std::vector<PartSpec> parts;
+    std::vector<bool> reads;
+  };
+  const std::vector<Case> cases = {
+      {"a gap", {first, broken, last}, {true, false, true}},
+      {"a grown part", {first, big, last}, {true, true, true}},
+      {"gaps and grown parts",
+       {big, broken, first, bigger, broken, last},
+       {true, false, true, true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CacheBuilder builder;
+    for (const PartSpec& part : c.parts) {
+      builder.part(part);
+    }
+    const TempDir folder;
+    const std::string path = folder.write("cache.bin", builder.bytes());
+    const Read read = readAll(path);
+    const ObjectTable& table = read.table;
+    std::size_t row = 0;
+    std::size_t held = 0;
+    for (std::size_t k = 0; k < c.parts.size(); ++k) {
+      if (!c.reads[k]) {
+        continue;
+      }
+      ASSERT_LT(held, table.origin.parts.size());
+      const TablePart& part = table.origin.parts[held++];
+      EXPECT_EQ(part.k, static_cast<std::int32_t>(k));
+      EXPECT_EQ(part.firstRow, static_cast<std::int64_t>(row));
+      ASSERT_EQ(part.rowCount, static_cast<std::int64_t>(c.parts[k].objects.size()));
+      for (std::size_t j = 0; j < c.parts[k].objects.size(); ++j, ++row) {
+        const ObjectSpec& object = c.parts[k].objects[j];
+        ASSERT_EQ(table.rows.part[row], static_cast<std::int32_t>(k)) << "row " << row;
+        ASSERT_EQ(table.rows.index[row], static_cast<std::int32_t>(j)) << "row " << row;
+        ASSERT_EQ(table.rows.names[static_cast<std::int64_t>(row)], object.name) << "row " << row;
+        const std::span<const float> values(&table.rows.values[row * kSlots], kSlots);
+        for (std::size_t slot = 0; slot < kSlots; ++slot) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(values[slot]),
+                    std::bit_cast<std::uint32_t>(object.values[slot]))
+              << "row " << row << " slot " << slot;
+        }
+        ASSERT_EQ(table.origin.rowHashes[row], valueBitsHash(values)) << "row " << row;
+      }
+    }
+    EXPECT_EQ(held, table.origin.parts.size());
+    EXPECT_EQ(table.rows.part.size(), row);
+    EXPECT_EQ(table.rows.index.size(), row);
+    EXPECT_EQ(table.rows.values.size(), row * kSlots);
+    EXPECT_EQ(table.origin.rowHashes.size(), row);
+    EXPECT_EQ(table.rows.names.size(), static_cast<std::int64_t>(row));
+  }
 }
 
 TEST(TableSave, WritesOnlyTheSlotsWhoseBitsChanged) {
