@@ -360,7 +360,7 @@ void EditResolver::check(const RowEdit& row, CheckedRows& checked) const {
     checked.refuseRow(verdict, *problem);
     return;
   }
-  if (!checkCells(row, record, checked, verdict)) {
+  if (!checkCells(row, record, digest.bits ? &*digest.bits : nullptr, checked, verdict)) {
     return;
   }
   // A row with changes keeps what take needs of its record.
@@ -420,8 +420,8 @@ bool EditResolver::findRecord(const RowEdit& row, CheckedRows& checked, RowVerdi
   return true;
 }
 
-bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, CheckedRows& checked,
-                              RowVerdict& verdict) const {
+bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, const RowBits* known,
+                              CheckedRows& checked, RowVerdict& verdict) const {
   bool changes = false;
   for (std::size_t i = 0; i < row.cells.size(); ++i) {
     const CellEdit& cell = row.cells[i];
@@ -447,7 +447,9 @@ bool EditResolver::checkCells(const RowEdit& row, const RowRecord& record, Check
     }
     std::uint32_t bits = 0;
     std::string why;
-    if (!newBits(cell, current, bits, why)) {
+    if (known != nullptr) {
+      bits = (*known)[static_cast<std::size_t>(cell.slot)];
+    } else if (!newBits(cell, current, bits, why)) {
       checked.failCell(verdict, CheckedCell::Kind::Problem, i,
                        slotText(record.kind(), cell.slot) + ": " + why);
       continue;

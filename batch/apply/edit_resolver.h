@@ -18,6 +18,7 @@
 #include "actions/selection.h"
 #include "batch/address.h"
 #include "batch/apply/edits.h"
+#include "batch/apply/record_conflict.h"
 #include "batch/apply/rounding.h"
 
 namespace zelmora {
@@ -106,9 +107,10 @@ class EditResolver : public EditSink {
   // there is none.
   bool findRecord(const RowEdit& row, CheckedRows& checked, RowVerdict& verdict,
                   RowRecord& record) const;
-  // The row's cells against the record's values, into checked; true when a slot changes.
-  bool checkCells(const RowEdit& row, const RowRecord& record, CheckedRows& checked,
-                  RowVerdict& verdict) const;
+  // The row's cells against the record's values, into checked; true when a slot changes. known,
+  // when given, holds every cell's new bits by slot, read already.
+  bool checkCells(const RowEdit& row, const RowRecord& record, const RowBits* known,
+                  CheckedRows& checked, RowVerdict& verdict) const;
   // Where slot of record is written, into offset; false, with the problem's text, when it
   // cannot be written.
   bool writableOffset(const RowRecord& record, int slot, std::int32_t& offset,

@@ -42,36 +42,28 @@ std::optional<std::uint32_t> cellBits(const CellEdit& cell) {
   return agree ? bits : std::nullopt;
 }
 
-bool isUnedited(const RowEdit& row, const RowDigest& digest) {
-  if (!row.name || row.nameSpelling != NameSpelling::Exported) {
-    return false;
-  }
-  Address address;
-  try {
-    address = parseAddress(row.address, "адрес");
-  } catch (const InputError&) {
-    return false;
-  }
+// Every cell's bits, when the row at address gives every slot of its block once and each cell's
+// spellings name the same bits.
+std::optional<RowBits> readRowBits(const RowEdit& row, const Address& address) {
   const int count = slotCount(blockKind(address));
   if (row.cells.size() != static_cast<std::size_t>(count)) {
-    return false;
+    return std::nullopt;
   }
-  std::array<std::uint32_t, format::kPartValueCount> bits{};
+  RowBits bits{};
   std::uint32_t given = 0;
   for (const CellEdit& cell : row.cells) {
     if (cell.slot < 0 || cell.slot >= count) {
-      return false;
+      return std::nullopt;
     }
     const auto bit = std::uint32_t{1} << cell.slot;
     const std::optional<std::uint32_t> cellValue = cellBits(cell);
     if (!cellValue || (given & bit) != 0) {
-      return false;
+      return std::nullopt;
     }
     given |= bit;
     bits[static_cast<std::size_t>(cell.slot)] = *cellValue;
   }
-  return rowDigest(address, digest.valueOffset, *row.name,
-                   std::span(bits).first(static_cast<std::size_t>(count))) == digest;
+  return bits;
 }
 
 }  // namespace
@@ -87,7 +79,19 @@ DigestCheck checkRowDigest(const RowEdit& row) {
                     quotedText(*row.digest) + " — не отпечаток записи, который пишет export";
     return check;
   }
-  check.unedited = isUnedited(row, *check.digest);
+  Address address;
+  try {
+    address = parseAddress(row.address, "адрес");
+  } catch (const InputError&) {
+    return check;
+  }
+  check.bits = readRowBits(row, address);
+  check.unedited =
+      check.bits && row.name && row.nameSpelling == NameSpelling::Exported &&
+      rowDigest(
+          address, check.digest->valueOffset, *row.name,
+          std::span(*check.bits).first(static_cast<std::size_t>(slotCount(blockKind(address))))) ==
+          *check.digest;
   return check;
 }
 

@@ -3,6 +3,7 @@
 // in the file still is the one the row, or a diff's change, was made from (else a conflict).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,15 +12,22 @@
 #include "batch/address.h"
 #include "batch/apply/edits.h"
 #include "batch/row_digest.h"
+#include "model/format.h"
 #include "model/record_entry.h"
 
 namespace zelmora {
+
+// The bits of every slot of a row's block, by slot.
+using RowBits = std::array<std::uint32_t, format::kPartValueCount>;
 
 // What a row's digest tells before its record is looked up.
 struct DigestCheck {
   std::optional<RowDigest> digest;     // the row's, when it gives one
   bool unedited = false;               // its address, name and cells still give it
   std::optional<std::string> problem;  // why its digest cell names no digest
+  // The row's new bits, read for the digest so that its cells are not read again: when it gives
+  // a digest, every slot of its block once and each cell's spellings naming the same bits.
+  std::optional<RowBits> bits;
 };
 
 // A row without a digest, or with an empty digest cell (a row added by hand), gives none.
