@@ -64,9 +64,11 @@ std::string documentedJobs() {
 }  // namespace zelmora::test
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: python-test-files FOLDER\n";
-    return 2;
+  // An option is never taken for a folder to write into.
+  const bool help = argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
+  if (argc != 2 || argv[1][0] == '-') {
+    (help ? std::cout : std::cerr) << "usage: python-test-files FOLDER\n";
+    return help ? 0 : 2;
   }
   namespace test = zelmora::test;
   const std::filesystem::path folder(argv[1]);
