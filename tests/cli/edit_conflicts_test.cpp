@@ -18,10 +18,10 @@ namespace zelmora::test {
 namespace {
 
 ObjectSpec object(std::string name, float x, float y = 0) {
-  ObjectSpec spec{.name = std::move(name)};
-  spec.values[0] = x;
-  spec.values[1] = y;
-  return spec;
+  ObjectSpec made{.name = std::move(name)};
+  made.values[0] = x;
+  made.values[1] = y;
+  return made;
 }
 
 // One part of the objects given, in order.
