@@ -39,4 +39,16 @@ void declareFileArgument(CLI::App& command, FileArguments& arguments) {
   addArgument(command, "ФАЙЛ", arguments.path, "файл cache.bin");
 }
 
+std::vector<std::string> commaFields(const std::string& text) {
+  std::vector<std::string> fields(1);
+  for (const char c : text) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
 }  // namespace zelmora::cli

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "model/file_system.h"
 
@@ -101,5 +102,8 @@ struct FileArguments {
   std::string path;
 };
 void declareFileArgument(CLI::App& command, FileArguments& arguments);
+
+// The texts between the commas of an option's value ("10,0,-2.5"), empty ones too.
+[[nodiscard]] std::vector<std::string> commaFields(const std::string& text);
 
 }  // namespace zelmora::cli

@@ -16,6 +16,7 @@
 #include "batch/address.h"
 #include "batch/json_writer.h"
 #include "batch/name_pattern.h"
+#include "cli/command.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/map_reading.h"
 #include "cli/map/map_layout.h"
@@ -101,22 +102,9 @@ QSize sizeOf(const std::string& text) {
   return {w, h};
 }
 
-// The texts between the commas of an option's value.
-std::vector<std::string> fieldsOf(const std::string& text) {
-  std::vector<std::string> fields(1);
-  for (const char c : text) {
-    if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 // The four texts as the search boxes would hold them, read by the search's own bounds.
 SearchBounds markOf(const std::string& text) {
-  const std::vector<std::string> fields = fieldsOf(text);
+  const std::vector<std::string> fields = commaFields(text);
   if (fields.size() != 4 || std::any_of(fields.begin(), fields.end(),
                                         [](const std::string& field) { return field.empty(); })) {
     throw ArgumentError(
@@ -135,7 +123,7 @@ SearchBounds markOf(const std::string& text) {
 
 // Two corners of the area, on the plane's axes in the order across, up, across, up.
 PlaneExtent areaOf(const std::string& text, Plane plane) {
-  const std::vector<std::string> fields = fieldsOf(text);
+  const std::vector<std::string> fields = commaFields(text);
   std::vector<double> corners;
   for (const std::string& field : fields) {
     const std::optional<float> value = parseEitherDecimal(field);

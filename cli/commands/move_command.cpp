@@ -11,6 +11,7 @@
 #include "batch/apply/apply_batch.h"
 #include "batch/apply/move_edits.h"
 #include "cli/batch_report.h"
+#include "cli/command.h"
 #include "cli/commands/commands.h"
 #include "cli/index_check.h"
 #include "cli/usage_error.h"
@@ -29,14 +30,7 @@ struct Arguments {
 };
 
 std::array<float, 3> shiftOf(const std::string& text) {
-  std::vector<std::string> fields(1);
-  for (const char c : text) {
-    if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
+  std::vector<std::string> fields = commaFields(text);
   std::array<float, 3> shift{};
   for (std::size_t axis = 0; fields.size() == shift.size() && axis < shift.size(); ++axis) {
     const std::optional<float> value = parseEitherDecimal(fields[axis]);
